@@ -1,0 +1,128 @@
+#include "text/Tools3.hpp"
+
+#include "text/TextFile.hpp"
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+
+namespace quintrel {
+
+std::string_view TrimBlanks(std::string_view Line) {
+    std::size_t first = Line.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    std::size_t last = Line.find_last_not_of(' ');
+    return Line.substr(first, last - first + 1);
+}
+
+std::string EliminateExtremeBlanks(std::string_view Line) { return std::string(TrimBlanks(Line)); }
+
+std::string EliminateBlank(std::string_view Line) {
+    std::string out;
+    out.reserve(Line.size());
+    for (char c : Line)
+        if (c != ' ')
+            out.push_back(c);
+    return out;
+}
+
+void SplitFields(std::string_view Line, char Delimiter, std::vector<std::string_view> &Fields) {
+    Fields.clear();
+    std::size_t pos = 0;
+    while (pos < Line.size()) {
+        std::size_t cut = Line.find(Delimiter, pos);
+        if (cut == std::string_view::npos)
+            cut = Line.size();
+        if (cut > pos)
+            Fields.push_back(TrimBlanks(Line.substr(pos, cut - pos)));
+        pos = cut + 1;
+    }
+}
+
+TArrayData GetDataFromLine(std::string_view Line, std::string_view Delimiter, bool RemoveSpace) {
+    TArrayData result;
+    if (Delimiter.size() != 1) {
+        // Only a one-character delimiter can match: the line is one field.
+        if (!Line.empty())
+            result.push_back(RemoveSpace ? EliminateBlank(Line) : EliminateExtremeBlanks(Line));
+        return result;
+    }
+    std::vector<std::string_view> fields;
+    SplitFields(Line, Delimiter[0], fields);
+    result.reserve(fields.size());
+    for (std::string_view f : fields)
+        result.push_back(RemoveSpace ? EliminateBlank(f) : std::string(f));
+    return result;
+}
+
+void ExtractDataFromLine(std::string_view Character, std::string &Line, std::string &Data) {
+    std::size_t cut = Character.size() == 1 ? Line.find(Character[0]) : std::string::npos;
+    if (cut == std::string::npos) {
+        Data = Line;
+        Line.clear();
+        return;
+    }
+    Data = Line.substr(0, cut);
+    Line.erase(0, cut + 1);
+}
+
+std::string GetLastData(std::string_view Line, std::string_view Character) {
+    std::size_t cut = Character.size() == 1 ? Line.rfind(Character[0]) : std::string_view::npos;
+    if (cut == std::string_view::npos)
+        return std::string(Line);
+    return std::string(Line.substr(cut + 1));
+}
+
+std::string GetFirstWord(std::string_view Line) {
+    std::string_view trimmed = TrimBlanks(Line);
+    return std::string(trimmed.substr(0, trimmed.find(' ')));
+}
+
+std::string ChangeExtension(std::string_view Path, std::string_view NewExtension) {
+    std::size_t nameStart = Path.find_last_of('/');
+    nameStart = nameStart == std::string_view::npos ? 0 : nameStart + 1;
+    std::size_t dot = Path.rfind('.');
+    std::string_view stem = (dot != std::string_view::npos && dot >= nameStart) ? Path.substr(0, dot) : Path;
+    return std::string(stem) + std::string(NewExtension);
+}
+
+std::string FindWorkPath(const std::string &MainProgram) {
+    std::filesystem::path dir = std::filesystem::absolute(MainProgram).parent_path();
+    std::string text = dir.string();
+    if (text.empty() || text.back() != '/')
+        text += '/';
+    return text;
+}
+
+std::uint32_t CalculateTime() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return static_cast<std::uint32_t>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
+}
+
+void CreateFile(const std::string &FileName) {
+    OutputFile file(FileName);
+    file.Close();
+}
+
+std::int32_t XExponenteY(std::int32_t X, std::uint8_t Y) {
+    // Unsigned arithmetic makes the 32-bit wrap defined.
+    std::uint32_t result = 1;
+    for (unsigned i = 0; i < Y; ++i)
+        result *= static_cast<std::uint32_t>(X);
+    return static_cast<std::int32_t>(result);
+}
+
+void SwapValues(std::int32_t &I, std::int32_t &J) { std::swap(I, J); }
+
+std::int32_t SetRed(std::int32_t Value) { return std::clamp(Value, 0, 255); }
+std::int32_t SetGreen(std::int32_t Value) { return std::clamp(Value, 0, 255) << 8; }
+std::int32_t SetBlue(std::int32_t Value) { return std::clamp(Value, 0, 255) << 16; }
+
+std::int32_t GetRGBColor(std::int32_t Red, std::int32_t Green, std::int32_t Blue) {
+    return SetRed(Red) + SetGreen(Green) + SetBlue(Blue);
+}
+
+} // namespace quintrel
