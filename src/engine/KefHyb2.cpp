@@ -1,5 +1,10 @@
 #include "engine/KefHyb2.hpp"
 
+#include "engine/Routines.hpp"
+
+#include <cstdio>
+#include <vector>
+
 namespace quintrel {
 
 namespace {
@@ -34,6 +39,181 @@ std::int32_t Compare(std::string_view Seq1, std::string_view Seq2) {
             ++match;
     }
     return static_cast<std::int32_t>(len - match);
+}
+
+} // namespace quintrel
+
+namespace quintrel {
+
+namespace {
+// Base code of each character, -1 for anything but upper-case A, C, G, T.
+struct CodeTable {
+    std::int8_t code[256]{};
+    constexpr CodeTable() {
+        for (auto &c : code)
+            c = -1;
+        code[static_cast<unsigned char>('A')] = 0;
+        code[static_cast<unsigned char>('C')] = 1;
+        code[static_cast<unsigned char>('G')] = 2;
+        code[static_cast<unsigned char>('T')] = 3;
+    }
+};
+constexpr CodeTable kCodes;
+
+inline int BaseCode(char c) {
+    return kCodes.code[static_cast<unsigned char>(c)];
+}
+} // namespace
+
+std::int32_t CalculateWordSize(std::int32_t ProbeLen, std::int32_t Mismatches) {
+    std::int32_t w = 0;
+    if (ProbeLen > 0 && Mismatches > 0 && Mismatches < ProbeLen)
+        w = ProbeLen / (Mismatches + 1);
+    else if (Mismatches == 0 && ProbeLen > 0)
+        w = ProbeLen <= 9 ? ProbeLen : 9;
+    return w > 9 ? 9 : w;
+}
+
+std::int32_t CalculateHitCutoff(std::int32_t ProbeLen, std::int32_t WordSize,
+                                std::int32_t Mismatches) {
+    if (ProbeLen <= 0 || WordSize > ProbeLen || Mismatches >= ProbeLen)
+        return 0;
+    const std::int64_t p = static_cast<std::int64_t>(WordSize) * (Mismatches + 1);
+    return p < ProbeLen ? static_cast<std::int32_t>(ProbeLen - p + 1) : 1;
+}
+
+std::int32_t GetNumChains(std::int32_t WordSize) {
+    std::int32_t n = 1;
+    for (std::uint8_t i = 0; i < static_cast<std::uint8_t>(WordSize); ++i)
+        n *= 4;
+    return n;
+}
+
+bool SearchBadBases(std::string_view SubSeq) {
+    for (char c : SubSeq)
+        if (BaseCode(c) < 0)
+            return true;
+    return false;
+}
+
+std::int32_t WordCode(std::string_view Seq) {
+    std::uint32_t acc = 0;
+    std::uint32_t weight = 1;
+    int code = 0;
+    for (std::size_t i = Seq.size(); i-- > 0;) {
+        const int c = BaseCode(Seq[i]);
+        if (c >= 0)
+            code = c;
+        acc += weight * static_cast<std::uint32_t>(code);
+        weight *= 4;
+    }
+    return static_cast<std::int32_t>(acc);
+}
+
+void MakeLookupTable(std::string_view Sequence, std::int32_t HashSize, TLookupTable &Table) {
+    // Rolling code over the sequence; a word is indexed only when its last
+    // HashSize characters are all bases.
+    const auto len = static_cast<std::int64_t>(Sequence.size());
+    if (HashSize <= 0 || len < HashSize)
+        return;
+    std::vector<std::int32_t> codes(static_cast<std::size_t>(len - HashSize + 1), -1);
+    const std::uint32_t mask = static_cast<std::uint32_t>(GetNumChains(HashSize)) - 1;
+    std::uint32_t code = 0;
+    std::int64_t run = 0; // bases since the last non-base character
+    for (std::int64_t i = 0; i < len; ++i) {
+        const int c = BaseCode(Sequence[i]);
+        if (c < 0) {
+            run = 0;
+            continue;
+        }
+        code = ((code << 2) | static_cast<std::uint32_t>(c)) & mask;
+        if (++run >= HashSize)
+            codes[static_cast<std::size_t>(i - HashSize + 1)] = static_cast<std::int32_t>(code);
+    }
+    Table.InsertDescending(codes);
+}
+
+void MakeProbeLookupTable(std::string_view Probe, std::int32_t HashSize, TLookupTable &Table) {
+    const auto len = static_cast<std::int32_t>(Probe.size());
+    for (std::int32_t i = 1; i <= len - HashSize + 1; ++i)
+        Table.Insert(Probe.substr(static_cast<std::size_t>(i - 1), HashSize),
+                     static_cast<std::uint32_t>(i));
+}
+
+void ShowHashData(TLookupTable &Table, std::int32_t NoChains, std::ostream &Out) {
+    char index[16];
+    for (std::int32_t i = 0; i < NoChains; ++i) {
+        std::snprintf(index, sizeof index, "%4d", static_cast<int>(i));
+        Out << index << " : " << Table.Count(i) << '\n';
+    }
+}
+
+namespace {
+// Every target occurrence of the word coded `Hash` votes for the probe start
+// it implies (`StartOf(position)`); a start reaching `HitCutoff` votes joins
+// `Sites` once.
+template <typename StartOf>
+void VoteChain(const TLookupTable &Table, std::int32_t Hash, std::int32_t LastStart,
+               std::int32_t HitCutoff, TStrand Strand, StartOf startOf, THashTablaclass &Votes,
+               TSitesList &Sites) {
+    const auto &pool = Table.Pool();
+    for (std::int32_t p = Table.Head(Hash); p != -1; p = pool[p].Next) {
+        const std::int64_t start = startOf(static_cast<std::int64_t>(pool[p].Position));
+        if (start <= 0 || start > LastStart)
+            continue;
+        taarray::TCell &cell = Votes.Vote(static_cast<std::int32_t>(start));
+        if (cell.Frequency >= HitCutoff && !cell.Pushed) {
+            Sites.Insert(TSite{static_cast<std::int32_t>(start), Strand});
+            cell.Pushed = true;
+        }
+    }
+}
+} // namespace
+
+void HashProbe(THashTablaclass &PosArrayD, THashTablaclass &PosArrayC, std::int32_t PHSize,
+               std::string_view Probe, std::int32_t HashSize, const TLookupTable &Table,
+               std::int32_t DNALen, std::int32_t HitCutoff, TStrand Strand, TSitesList &Sites) {
+    const bool direct = Strand != TStrand::tsComplementary;
+    const bool complementary = Strand != TStrand::tsDirect;
+    if (HashSize <= 0 || GetNumChains(HashSize) > Table.NumChains())
+        return; // no words to look up, or a table made for shorter words
+    if (direct)
+        PosArrayD.Reset(PHSize);
+    if (complementary)
+        PosArrayC.Reset(PHSize);
+    const auto len = static_cast<std::int32_t>(Probe.size());
+    const std::int32_t lastStart = DNALen - len + 1;
+    for (std::int32_t i = 1; i <= len - HashSize + 1; ++i) {
+        const std::string_view wordD = Probe.substr(static_cast<std::size_t>(i - 1), HashSize);
+        if (direct)
+            VoteChain(
+                Table, WordCode(wordD), lastStart, HitCutoff, TStrand::tsDirect,
+                [i](std::int64_t pos) { return pos - i + 1; }, PosArrayD, Sites);
+        if (complementary) {
+            // The reverse complement of the probe word sits on the direct
+            // strand; its start there maps to a start on the reverse complement.
+            const std::int64_t offset = static_cast<std::int64_t>(DNALen) - HashSize - i + 3;
+            VoteChain(
+                Table, WordCode(GetComplement(std::string(wordD))), lastStart, HitCutoff,
+                TStrand::tsComplementary, [offset](std::int64_t pos) { return offset - pos; },
+                PosArrayC, Sites);
+        }
+    }
+}
+
+void HashProbeOld(THashTablaclass &PosArray, std::int32_t PHSize, std::string_view Probe,
+                  std::int32_t HashSize, const TLookupTable &Table, std::int32_t DNALen,
+                  std::int32_t HitCutoff, TSitesList &Sites) {
+    if (HashSize <= 0 || GetNumChains(HashSize) > Table.NumChains())
+        return;
+    PosArray.Reset(PHSize);
+    const auto len = static_cast<std::int32_t>(Probe.size());
+    const std::int32_t lastStart = DNALen - len + 1;
+    for (std::int32_t i = 1; i <= len - HashSize + 1; ++i)
+        VoteChain(
+            Table, WordCode(Probe.substr(static_cast<std::size_t>(i - 1), HashSize)), lastStart,
+            HitCutoff, TStrand::tsDirect, [i](std::int64_t pos) { return pos - i + 1; }, PosArray,
+            Sites);
 }
 
 } // namespace quintrel

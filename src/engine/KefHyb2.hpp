@@ -1,8 +1,21 @@
 // Seed sizing, candidate search and site verification of the hybridization
 // engine, and the probe/site mismatch count shared with the results parser.
+//
+// A probe of length L that pairs with a site with at most m mismatches shares
+// at least L - w(m + 1) + 1 exact words of size w with it (each mismatch spoils
+// at most w words). Indexing the target by its words of size w and letting
+// every shared word vote for the probe start it implies therefore finds every
+// such site once the start has that many votes.
 #pragma once
 
+#include "engine/StdTypes.hpp"
+#include "engine/TAArray.hpp"
+#include "engine/linked.hpp"
+#include "engine/lookup.hpp"
+
 #include <cstdint>
+#include <ostream>
+#include <string>
 #include <string_view>
 
 namespace quintrel {
@@ -14,5 +27,44 @@ namespace quintrel {
 // Probe positions that face no character (a site shorter than the probe)
 // count as mismatches.
 std::int32_t Compare(std::string_view Seq1, std::string_view Seq2);
+
+// Seed word size: L / (m + 1) truncated, L itself for exact search of short
+// probes, never above 9 (4^9 chains); 0 when nothing can be seeded
+// (m < 0, L <= 0 or m >= L).
+std::int32_t CalculateWordSize(std::int32_t ProbeLen, std::int32_t Mismatches);
+// Votes a start needs: L - w(m + 1) + 1, at least 1; 0 when w or m rule out a search.
+std::int32_t CalculateHitCutoff(std::int32_t ProbeLen, std::int32_t WordSize,
+                                std::int32_t Mismatches);
+// 4 to the power WordSize (taken as a byte).
+std::int32_t GetNumChains(std::int32_t WordSize);
+// True when SubSeq holds a character other than upper-case A, C, G, T.
+bool SearchBadBases(std::string_view SubSeq);
+
+// Base-4 code of a word, A = 0, C = 1, G = 2, T = 3, first character most
+// significant. A character other than the four bases takes the code of the
+// character to its right (0 for the last one).
+std::int32_t WordCode(std::string_view Seq);
+
+// Indexes every word of `WordSize` bases of `Sequence` made of A, C, G, T
+// only, at its 1-based start; chains read back in increasing position order.
+void MakeLookupTable(std::string_view Sequence, std::int32_t HashSize, TLookupTable &Table);
+// Indexes the probe's own words, positions 1 upward, without a base check.
+void MakeProbeLookupTable(std::string_view Probe, std::int32_t HashSize, TLookupTable &Table);
+// One line per chain: its index right-aligned in 4 columns, " : ", its length.
+void ShowHashData(TLookupTable &Table, std::int32_t NoChains, std::ostream &Out);
+
+// Candidate starts of `Probe` in a target of `DNALen` bases indexed in
+// `Table` with words of `HashSize`: every start that collects `HitCutoff`
+// word votes is appended to `Sites` once per strand, in the order it reaches
+// the threshold. Complementary-strand starts count on the reverse complement
+// of the target. The vote tables are emptied and sized to `PHSize` buckets
+// for the strands searched; their storage is reused from call to call.
+void HashProbe(THashTablaclass &PosArrayD, THashTablaclass &PosArrayC, std::int32_t PHSize,
+               std::string_view Probe, std::int32_t HashSize, const TLookupTable &Table,
+               std::int32_t DNALen, std::int32_t HitCutoff, TStrand Strand, TSitesList &Sites);
+// Direct strand only.
+void HashProbeOld(THashTablaclass &PosArray, std::int32_t PHSize, std::string_view Probe,
+                  std::int32_t HashSize, const TLookupTable &Table, std::int32_t DNALen,
+                  std::int32_t HitCutoff, TSitesList &Sites);
 
 } // namespace quintrel

@@ -1,0 +1,58 @@
+// Run parameters, input readers, results-file header and the two run drivers
+// of the hybridization engine.
+#pragma once
+
+#include "engine/StdTypes.hpp"
+#include "text/TextFile.hpp"
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace quintrel {
+
+// One hybridization run.
+struct TKEFparameters {
+    std::string DNAListFileName;          // target list: one sequence file path per line
+    std::vector<std::string> DNAFileList; // target paths, in run order
+    std::string NNFile;                   // mismatch nearest-neighbour energy file
+    std::string NNInitFile;               // mismatch initiation energy file
+    std::string ProbeFile;                // one probe per line
+    std::int32_t ProbesCount = 0;         // set by ReadProbes
+    std::int32_t Mismatches = 0;          // allowed mismatches per site
+    double GCutoff = 0.0;                 // kcal/mol; a site needs a free energy strictly below
+    TStrand Strand = TStrand::tsboth;
+    TAllowed Allowed = TAllowed::minorequal;
+    TResultStorage ResultStorage = TResultStorage::rsAllSites;
+    TResultsFormat ResultsFormat = TResultsFormat::rfCompressed;
+    bool TrackPerfectSites = false;                   // carried along; nothing reads it
+    std::string ResultsFile;                          // results file to write
+    std::string GlobalFile;                           // not used by the run
+    TGlobalInfo SitesGlobal = TGlobalInfo::matchonly; // not used by the run
+};
+
+// Appends every non-empty line of DNAListFileName, as read, to DNAFileList.
+void ReadDNAList(TKEFparameters &KEFparameters);
+// Replaces DNAFileList with every line of FileName, empty ones included.
+void ReadDNASequences(const std::string &FileName, TKEFparameters &KEFparameters);
+// Every line of ProbeFile is a probe, as read (empty lines too); sets ProbesCount.
+void ReadProbes(TKEFparameters &KEFparameters, TProbes &Probes);
+
+// Reverse complement over A, C, G, T; any other character repeats the
+// complement written just before it, and "N" when there is none yet.
+std::string GetComplement(const std::string &Seq);
+
+// The results-file header: the 13-line box of the compressed form (12 lines
+// when Allowed is none), or the 3 bare values of the detailed form.
+void PrintHeader(OutputFile &ArchRes, const TKEFparameters &KEFparameters);
+
+// Searches every probe in every target and writes the results file. The file
+// is written under a temporary name and renamed when complete. Progress lines
+// and warnings go to Out; failures are thrown (IoError, InputError).
+void RunKef(const TProbes &Probes, const TKEFparameters &KEFparameters, std::ostream &Out);
+// The same search over one sequence made of the strands to search (direct,
+// a non-base joint, reverse complement); the target blocks have no length line.
+void RunKefDraft(const TProbes &Probes, const TKEFparameters &KEFparameters, std::ostream &Out);
+
+} // namespace quintrel

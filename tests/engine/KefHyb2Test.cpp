@@ -1,0 +1,87 @@
+#include "engine/KefHyb2.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <tuple>
+#include <vector>
+
+namespace quintrel {
+namespace {
+
+TEST(SeedSizingTest, WordSizeAndHitCutoff) {
+    // {L, m, word size, hit cutoff}
+    const std::vector<std::tuple<int, int, int, int>> cases{
+        {20, 0, 9, 12}, {20, 1, 9, 3}, {20, 2, 6, 3}, {20, 3, 5, 1},  {8, 0, 8, 1}, {5, 5, 0, 0},
+        {0, 0, 0, 0},   {4, 7, 0, 0},  {25, 2, 8, 2}, {60, 3, 9, 25}, {3, -1, 0, 4}};
+    for (auto [len, m, w, cutoff] : cases) {
+        EXPECT_EQ(CalculateWordSize(len, m), w) << len << "," << m;
+        EXPECT_EQ(CalculateHitCutoff(len, w, m), cutoff) << len << "," << m;
+    }
+    EXPECT_EQ(GetNumChains(0), 1);
+    EXPECT_EQ(GetNumChains(9), 262144);
+}
+
+TEST(SeedSizingTest, WordCodeAndBadBases) {
+    EXPECT_EQ(WordCode("GATC"), 141);
+    EXPECT_EQ(WordCode("TTT"), 63);
+    EXPECT_EQ(WordCode(""), 0);
+    EXPECT_EQ(WordCode("ANT"), WordCode("ATT"));
+    EXPECT_FALSE(SearchBadBases("ACGT"));
+    EXPECT_TRUE(SearchBadBases("ACgT"));
+    EXPECT_TRUE(SearchBadBases("ACNT"));
+}
+
+std::vector<std::uint32_t> Walk(TLookupTable &t, std::int32_t index) {
+    std::vector<std::uint32_t> out;
+    for (t.First(index); t.Status() != linked::TStatus::EOL; t.Next(index))
+        out.push_back(t.GetPosition(index));
+    return out;
+}
+
+TEST(MakeLookupTableTest, IndexesBaseWordsInIncreasingOrder) {
+    TLookupTable t(GetNumChains(2));
+    MakeLookupTable("ACACNACA", 2, t);
+    EXPECT_EQ(Walk(t, WordCode("AC")), (std::vector<std::uint32_t>{1, 3, 6}));
+    EXPECT_EQ(Walk(t, WordCode("CA")), (std::vector<std::uint32_t>{2, 7}));
+    EXPECT_EQ(t.Count(WordCode("AA")), 0); // "CN" and "NA" are not indexed as anything
+    std::ostringstream out;
+    ShowHashData(t, 2, out);
+    EXPECT_EQ(out.str(), "   0 : 0\n   1 : 3\n");
+}
+
+TEST(MakeLookupTableTest, ProbeTableHasNoBaseCheck) {
+    TLookupTable t(GetNumChains(2));
+    MakeProbeLookupTable("ANAC", 2, t);
+    // AN and NA both code as AA: the N takes the code to its right, or 0.
+    EXPECT_EQ(Walk(t, WordCode("AA")), (std::vector<std::uint32_t>{2, 1}));
+    EXPECT_EQ(Walk(t, WordCode("AC")), (std::vector<std::uint32_t>{3}));
+}
+
+std::vector<std::pair<int, TStrand>> Candidates(std::string_view target, std::string_view probe,
+                                                int m, TStrand strand) {
+    const int w = CalculateWordSize(static_cast<int>(probe.size()), m);
+    TLookupTable table(GetNumChains(w));
+    MakeLookupTable(target, w, table);
+    THashTablaclass d(1), c(1);
+    TSitesList sites;
+    HashProbe(d, c, 7, probe, w, table, static_cast<int>(target.size()),
+              CalculateHitCutoff(static_cast<int>(probe.size()), w, m), strand, sites);
+    std::vector<std::pair<int, TStrand>> out;
+    for (sites.First(); sites.Status() != linked::TStatus::EOL; sites.Next())
+        out.emplace_back(sites.GetSite().Position, sites.GetSite().Strand);
+    return out;
+}
+
+TEST(HashProbeTest, FindsBothStrandsWithReverseComplementPositions) {
+    // A direct site is where the target holds the probe itself (CGGTT at
+    // 10); a complementary one where it holds the probe's reverse complement
+    // (AACCG at 3), counted on the reverse complement: 15 - 3 - 5 + 2 = 9.
+    const std::string target = "GGAACCGTTCGGTTA"; // 15 bases
+    EXPECT_EQ(Candidates(target, "CGGTT", 0, TStrand::tsboth),
+              (std::vector<std::pair<int, TStrand>>{{10, TStrand::tsDirect},
+                                                    {9, TStrand::tsComplementary}}));
+}
+
+} // namespace
+} // namespace quintrel

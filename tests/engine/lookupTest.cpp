@@ -1,0 +1,84 @@
+#include "engine/lookup.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+namespace quintrel {
+namespace {
+
+using lookup::TLookupTable;
+using Status = linked::TStatus;
+
+std::vector<std::uint32_t> Walk(TLookupTable &t, std::int32_t index) {
+    std::vector<std::uint32_t> out;
+    t.First(index);
+    while (t.Status() != Status::EOL) {
+        out.push_back(t.GetPosition(index));
+        t.Next(index);
+    }
+    return out;
+}
+
+TEST(LookupTableTest, WalksNewestFirstAndCounts) {
+    TLookupTable t(256);
+    for (std::uint32_t p : {5u, 9u, 12u})
+        t.Insert("ACGT", p);
+    EXPECT_EQ(t.HashValue(), 27); // A=0 C=1 G=2 T=3, first most significant
+    EXPECT_EQ(Walk(t, 27), (std::vector<std::uint32_t>{12, 9, 5}));
+    EXPECT_EQ(t.Count(27), 3);
+    EXPECT_EQ(t.Count(0), 0);
+    EXPECT_TRUE(Walk(t, 0).empty());
+}
+
+TEST(LookupTableTest, StatusesOfAOneElementWalk) {
+    TLookupTable t(16);
+    t.Insert("GA", 4);
+    t.First(8);
+    EXPECT_EQ(t.Status(), Status::OnFirst);
+    EXPECT_EQ(t.GetPosition(8), 4u);
+    EXPECT_EQ(t.Status(), Status::EOL);
+    t.Next(8);
+    // Past the end the cursor is nil: no position, and Next keeps EOL.
+    EXPECT_EQ(t.GetPosition(8), 0u);
+    t.Next(8);
+    EXPECT_EQ(t.Status(), Status::EOL);
+}
+
+TEST(LookupTableTest, NonBaseTakesTheCodeToItsRight) {
+    TLookupTable t(256);
+    t.Insert("ACGN", 1);
+    const std::int32_t withN = t.HashValue();
+    t.Insert("ACGA", 2);
+    EXPECT_EQ(withN, t.HashValue());
+    t.Insert("GATC", 3);
+    EXPECT_EQ(t.HashValue(), 141);
+}
+
+TEST(LookupTableTest, BatchInsertEqualsDescendingSingleInserts) {
+    // Codes per position 1..8, -1 = not indexed; the table already holds
+    // an older element in chain 2.
+    const std::vector<std::int32_t> codes{2, 0, 2, -1, 3, 2, 0, -1};
+    TLookupTable batch(4), single(4);
+    batch.InsertAt(2, 100);
+    single.InsertAt(2, 100);
+    batch.InsertDescending(codes);
+    for (std::size_t i = codes.size(); i-- > 0;)
+        if (codes[i] >= 0)
+            single.InsertAt(codes[i], static_cast<std::uint32_t>(i + 1));
+    for (std::int32_t c = 0; c < 4; ++c)
+        EXPECT_EQ(Walk(batch, c), Walk(single, c)) << "chain " << c;
+    EXPECT_EQ(Walk(batch, 2), (std::vector<std::uint32_t>{1, 3, 6, 100}));
+}
+
+TEST(LookupTableTest, ShowAllDataListsEveryCell) {
+    TLookupTable t(4);
+    t.Insert("G", 7);
+    std::ostringstream out;
+    t.ShowAllData(out);
+    EXPECT_EQ(out.str(), "Hash = 0: \nHash = 1: \nHash = 2: 7, \nHash = 3: \n");
+}
+
+} // namespace
+} // namespace quintrel
