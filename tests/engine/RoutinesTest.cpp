@@ -1,0 +1,114 @@
+#include "engine/Routines.hpp"
+
+#include "EngineTestFiles.hpp"
+#include "text/Errors.hpp"
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+namespace quintrel {
+namespace {
+
+using enginetest::Golden;
+using enginetest::ScratchDir;
+using enginetest::Slurp;
+
+TEST(ReadersTest, TargetListSkipsOnlyEmptyLinesAndAppends) {
+    ScratchDir dir;
+    TKEFparameters p;
+    p.DNAListFileName = dir.Write("list.txt", "a.fa\n\n  \nb.fa");
+    ReadDNAList(p);
+    EXPECT_EQ(p.DNAFileList, (std::vector<std::string>{"a.fa", "  ", "b.fa"}));
+    ReadDNAList(p);
+    EXPECT_EQ(p.DNAFileList.size(), 6u);
+    ReadDNASequences(p.DNAListFileName, p);
+    EXPECT_EQ(p.DNAFileList, (std::vector<std::string>{"a.fa", "", "  ", "b.fa"}));
+}
+
+TEST(ReadersTest, EveryProbeLineIsAProbe) {
+    ScratchDir dir;
+    std::string content;
+    for (int i = 0; i < 2500; ++i)
+        content += (i == 7 ? std::string() : "ACGT" + std::to_string(i)) + "\n";
+    content += "\n"; // a last, empty, probe
+    TKEFparameters p;
+    p.ProbeFile = dir.Write("probes.txt", content);
+    TProbes probes{"old"};
+    ReadProbes(p, probes);
+    ASSERT_EQ(probes.size(), 2501u);
+    EXPECT_EQ(p.ProbesCount, 2501);
+    EXPECT_EQ(probes[0], "ACGT0");
+    EXPECT_EQ(probes[7], "");
+    EXPECT_EQ(probes[2500], "");
+}
+
+TEST(ReadersTest, MissingFileIsAnIoError) {
+    TKEFparameters p;
+    p.ProbeFile = "/nonexistent/probes.txt";
+    TProbes probes;
+    EXPECT_THROW(ReadProbes(p, probes), IoError);
+    p.DNAListFileName = "/nonexistent/list.txt";
+    EXPECT_THROW(ReadDNAList(p), IoError);
+}
+
+TEST(GetComplementTest, ReverseComplementRepeatingForNonBases) {
+    EXPECT_EQ(GetComplement("AACG"), "CGTT");
+    EXPECT_EQ(GetComplement("ANCG"), "CGGT"); // N repeats the complement before it
+    EXPECT_EQ(GetComplement("ACGN"), "NCGT"); // nothing before it: N
+    EXPECT_EQ(GetComplement(""), "");
+}
+
+std::string Header(const TKEFparameters &p, const ScratchDir &dir) {
+    const std::string file = dir.File("header.txt");
+    OutputFile out(file);
+    PrintHeader(out, p);
+    out.Close();
+    return Slurp(file);
+}
+
+TEST(PrintHeaderTest, BoxHeaderOfTheCompressedForm) {
+    ScratchDir dir;
+    TKEFparameters p;
+    p.DNAFileList = {"a.fa", "b.fa"};
+    p.ProbesCount = 2500;
+    p.ProbeFile = "probes/set 1.txt";
+    p.Mismatches = 3;
+    p.GCutoff = -12.5;
+    p.Strand = TStrand::tsComplementary;
+    p.Allowed = TAllowed::allsites;
+    p.ResultStorage = TResultStorage::rsMoreStableSite;
+    const std::string header = Header(p, dir);
+    EXPECT_EQ(header, Golden("header_compressed.txt"));
+    // Every line of the frame is 63 characters wide.
+    std::istringstream lines(header);
+    std::string line;
+    for (int i = 0; i < 5 && std::getline(lines, line); ++i)
+        EXPECT_EQ(line.size(), 63u) << line;
+}
+
+TEST(PrintHeaderTest, RuleLinesAndShortForm) {
+    ScratchDir dir;
+    TKEFparameters p;
+    p.Mismatches = 2;
+    p.Allowed = TAllowed::onlydefined;
+    EXPECT_NE(Header(p, dir).find("\n# Free energy cutoff (kcal/mol) = 0.000\n# Strand = both\n"
+                                  "# Mismatches = only results with 2 mismatches\n"
+                                  "# Displayed sites per probe =  All\n"),
+              std::string::npos);
+    p.Allowed = TAllowed::minorequal;
+    EXPECT_NE(Header(p, dir).find("# Mismatches = only results with 2 mismatches or less\n"),
+              std::string::npos);
+    p.Allowed = TAllowed::none;
+    const std::string noRule = Header(p, dir);
+    EXPECT_EQ(noRule.find("# Mismatches ="), std::string::npos);
+    EXPECT_EQ(std::count(noRule.begin(), noRule.end(), '\n'), 12);
+    p.ResultsFormat = TResultsFormat::rfDetailed;
+    p.DNAFileList = {"x"};
+    p.ProbesCount = 4;
+    p.ProbeFile = "p.txt";
+    EXPECT_EQ(Header(p, dir), "1\n4\np.txt\n");
+}
+
+} // namespace
+} // namespace quintrel
