@@ -1,0 +1,248 @@
+#include "cli/KefParam.hpp"
+
+#include "text/Errors.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+
+namespace quintrel::kefparam {
+
+namespace {
+
+std::string Upper(std::string_view text) {
+    std::string out(text);
+    for (char &c : out)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+enum class TParam : std::uint8_t {
+    TargetList,
+    ProbeFile,
+    ResultsFile,
+    Mismatches,
+    GCutoff,
+    Strand,
+    Allowed,
+    Storage,
+    Format,
+    NNFile,
+    NNInitFile,
+    Draft
+};
+
+struct TParamName {
+    TParam Param;
+    std::string_view Name;
+};
+
+constexpr std::array<TParamName, 12> kNames{{
+    {TParam::TargetList, "TARGETLIST"},
+    {TParam::ProbeFile, "PROBEFILE"},
+    {TParam::ResultsFile, "RESULTSFILE"},
+    {TParam::Mismatches, "MISMATCHES"},
+    {TParam::GCutoff, "GCUTOFF"},
+    {TParam::Strand, "STRAND"},
+    {TParam::Allowed, "ALLOWED"},
+    {TParam::Storage, "STORAGE"},
+    {TParam::Format, "FORMAT"},
+    {TParam::NNFile, "NNFILE"},
+    {TParam::NNInitFile, "NNINITFILE"},
+    {TParam::Draft, "DRAFT"},
+}};
+
+std::optional<TParam> CheckParam(std::string_view token) {
+    const std::string upper = Upper(token);
+    for (const TParamName &p : kNames)
+        if (upper.size() == p.Name.size() + 1 && upper[0] == '-' && upper.substr(1) == p.Name)
+            return p.Param;
+    return std::nullopt;
+}
+
+template <typename T, std::size_t N>
+std::optional<T> Choose(std::string_view value,
+                        const std::array<std::pair<std::string_view, T>, N> &words) {
+    const std::string upper = Upper(value);
+    for (const auto &[word, v] : words)
+        if (upper == word)
+            return v;
+    return std::nullopt;
+}
+
+std::optional<std::int32_t> NonNegativeInt(std::string_view value) {
+    std::int32_t n = 0;
+    auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+    if (ec != std::errc() || end != value.data() + value.size() || n < 0)
+        return std::nullopt;
+    return n;
+}
+
+std::optional<double> RealNumber(std::string_view value) {
+    const std::string text(value);
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])))
+        return std::nullopt;
+    char *end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+// Stores `value` for `param`; returns what a good value looks like when it
+// does not fit, empty when stored.
+std::string Store(TParam param, std::string_view value, TKefRun &run) {
+    TKEFparameters &p = run.Parameters;
+    switch (param) {
+    case TParam::TargetList:
+        p.DNAListFileName = value;
+        return {};
+    case TParam::ProbeFile:
+        p.ProbeFile = value;
+        return {};
+    case TParam::ResultsFile:
+        p.ResultsFile = value;
+        return {};
+    case TParam::NNFile:
+        p.NNFile = value;
+        return {};
+    case TParam::NNInitFile:
+        p.NNInitFile = value;
+        return {};
+    case TParam::Mismatches:
+        if (auto n = NonNegativeInt(value)) {
+            p.Mismatches = *n;
+            return {};
+        }
+        return "a whole number of 0 or more";
+    case TParam::GCutoff:
+        if (auto g = RealNumber(value)) {
+            p.GCutoff = *g;
+            return {};
+        }
+        return "a number of kcal/mol such as -10.5";
+    case TParam::Strand:
+        if (auto s = Choose<TStrand, 3>(value, {{{"DIRECT", TStrand::tsDirect},
+                                                 {"COMPLEMENTARY", TStrand::tsComplementary},
+                                                 {"BOTH", TStrand::tsboth}}})) {
+            p.Strand = *s;
+            return {};
+        }
+        return "DIRECT, COMPLEMENTARY or BOTH";
+    case TParam::Allowed:
+        if (auto a = Choose<TAllowed, 4>(value, {{{"ONLYDEFINED", TAllowed::onlydefined},
+                                                  {"MINOREQUAL", TAllowed::minorequal},
+                                                  {"ALLSITES", TAllowed::allsites},
+                                                  {"NONE", TAllowed::none}}})) {
+            p.Allowed = *a;
+            return {};
+        }
+        return "ONLYDEFINED, MINOREQUAL, ALLSITES or NONE";
+    case TParam::Storage:
+        if (auto r = Choose<TResultStorage, 2>(value,
+                                               {{{"ALL", TResultStorage::rsAllSites},
+                                                 {"STABLE", TResultStorage::rsMoreStableSite}}})) {
+            p.ResultStorage = *r;
+            return {};
+        }
+        return "ALL or STABLE";
+    case TParam::Format:
+        if (auto f =
+                Choose<TResultsFormat, 2>(value, {{{"COMPRESSED", TResultsFormat::rfCompressed},
+                                                   {"DETAILED", TResultsFormat::rfDetailed}}})) {
+            p.ResultsFormat = *f;
+            return {};
+        }
+        return "COMPRESSED or DETAILED";
+    case TParam::Draft:
+        if (auto d = Choose<bool, 2>(value, {{{"YES", true}, {"NO", false}}})) {
+            run.Draft = *d;
+            return {};
+        }
+        return "YES or NO";
+    }
+    return {};
+}
+
+} // namespace
+
+TKefRun SetParameterDefaults() {
+    TKefRun run;
+    TKEFparameters &p = run.Parameters;
+    p.Mismatches = 2;
+    p.GCutoff = 0.0;
+    p.Strand = TStrand::tsboth;
+    p.Allowed = TAllowed::minorequal;
+    p.ResultStorage = TResultStorage::rsAllSites;
+    p.ResultsFormat = TResultsFormat::rfCompressed;
+    return run;
+}
+
+void PrintBanner(std::ostream &Out) {
+    Out << "Quintrel: DNA probe set analysis suite\n"
+        << "KEF: Probe hybridization search v 3.5a\n"
+        << "Finds where each probe hybridizes in every target sequence,\n"
+        << "with up to a given number of mismatches and its free energy\n"
+        << "(nearest-neighbour model with mismatch parameters).\n"
+        << "\n";
+}
+
+void ShowHelp(std::ostream &Out) {
+    Out << "Syntax: KEF [-parameter] [value]\n"
+        << "Parameters:\n"
+        << "-TARGETLIST   : File containing the path to the target sequences [required]\n"
+        << "-PROBEFILE    : File containing the sequences of probes [required]\n"
+        << "-RESULTSFILE  : File to store the KEF results [required]\n"
+        << "-MISMATCHES   : Mismatches allowed per site [default 2]\n"
+        << "-GCUTOFF      : Free energy cutoff in kcal/mol; sites must lie below it\n"
+        << "                [default 0.0]\n"
+        << "-STRAND       : Strands searched: direct, complementary or both [default both]\n"
+        << "-ALLOWED      : Sites written to the results file:\n"
+        << "                onlydefined : exactly the given mismatches\n"
+        << "                minorequal  : the given mismatches or less [default]\n"
+        << "                allsites    : every site under the free energy cutoff\n"
+        << "                none        : no sites\n"
+        << "-STORAGE      : all : every site of a probe [default]\n"
+        << "                stable : only its most stable site in each target\n"
+        << "-FORMAT       : Results file layout: compressed or detailed [default compressed]\n"
+        << "-NNFILE       : Nearest-neighbour mismatch energy file [default: shipped file]\n"
+        << "-NNINITFILE   : Initiation energy file [default: shipped file]\n"
+        << "-DRAFT        : yes runs the draft search over one joined sequence [default no]\n";
+}
+
+void SetParams(const TArrayData &Data, TKefRun &Run, std::ostream &Out) {
+    std::array<bool, kNames.size()> given{};
+    for (std::size_t i = 0; i < Data.size(); i += 2) {
+        const std::string &name = Data[i];
+        const std::optional<TParam> param = CheckParam(name);
+        if (!param) {
+            Out << name << "...error\n";
+            throw UsageError("unknown parameter " + name);
+        }
+        if (i + 1 >= Data.size()) {
+            Out << name << "...error\n";
+            throw UsageError("no value given for " + name);
+        }
+        const std::string &value = Data[i + 1];
+        const std::string expected = Store(*param, value, Run);
+        if (!expected.empty()) {
+            Out << name << " " << value << "...error\n";
+            throw UsageError("bad value \"" + value + "\" for " + name + ": expected " + expected);
+        }
+        Out << name << " " << value << " ... OK\n";
+        given[static_cast<std::size_t>(*param)] = true;
+    }
+    if (!given[static_cast<std::size_t>(TParam::TargetList)])
+        throw UsageError("Target list file missing ...");
+    if (!given[static_cast<std::size_t>(TParam::ProbeFile)])
+        throw UsageError("Probe file missing ...");
+    if (!given[static_cast<std::size_t>(TParam::ResultsFile)])
+        throw UsageError("Results file missing ...");
+}
+
+} // namespace quintrel::kefparam
