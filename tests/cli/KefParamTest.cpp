@@ -1,0 +1,110 @@
+#include "cli/KefParam.hpp"
+
+#include "text/Errors.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace quintrel::kefparam {
+namespace {
+
+const TArrayData kRequired{"-TARGETLIST", "t.txt", "-probefile", "p.txt", "-ResultsFile", "r.kef"};
+
+TEST(KefParamTest, DefaultsAndEchoLines) {
+    TKefRun run = SetParameterDefaults();
+    std::ostringstream out;
+    SetParams(kRequired, run, out);
+    EXPECT_EQ(out.str(), "-TARGETLIST t.txt ... OK\n-probefile p.txt ... OK\n"
+                         "-ResultsFile r.kef ... OK\n");
+    const TKEFparameters &p = run.Parameters;
+    EXPECT_EQ(p.DNAListFileName, "t.txt");
+    EXPECT_EQ(p.ProbeFile, "p.txt");
+    EXPECT_EQ(p.ResultsFile, "r.kef");
+    EXPECT_EQ(p.Mismatches, 2);
+    EXPECT_EQ(p.GCutoff, 0.0);
+    EXPECT_EQ(p.Strand, TStrand::tsboth);
+    EXPECT_EQ(p.Allowed, TAllowed::minorequal);
+    EXPECT_EQ(p.ResultStorage, TResultStorage::rsAllSites);
+    EXPECT_EQ(p.ResultsFormat, TResultsFormat::rfCompressed);
+    EXPECT_FALSE(run.Draft);
+}
+
+TEST(KefParamTest, EveryPairIsReadAndWordsIgnoreCase) {
+    TArrayData data = kRequired;
+    for (const char *token :
+         {"-mismatches", "0",        "-GCUTOFF", "-10.5",   "-strand",     "Direct",  "-ALLOWED",
+          "onlyDefined", "-STORAGE", "stable",   "-FORMAT", "detailed",    "-NNFILE", "nn.txt",
+          "-NNINITFILE", "ini.txt",  "-DRAFT",   "yes",     "-MISMATCHES", "3"})
+        data.emplace_back(token);
+    TKefRun run = SetParameterDefaults();
+    std::ostringstream out;
+    SetParams(data, run, out);
+    const TKEFparameters &p = run.Parameters;
+    EXPECT_EQ(p.Mismatches, 3); // the later value wins
+    EXPECT_EQ(p.GCutoff, -10.5);
+    EXPECT_EQ(p.Strand, TStrand::tsDirect);
+    EXPECT_EQ(p.Allowed, TAllowed::onlydefined);
+    EXPECT_EQ(p.ResultStorage, TResultStorage::rsMoreStableSite);
+    EXPECT_EQ(p.ResultsFormat, TResultsFormat::rfDetailed);
+    EXPECT_EQ(p.NNFile, "nn.txt");
+    EXPECT_EQ(p.NNInitFile, "ini.txt");
+    EXPECT_TRUE(run.Draft);
+    EXPECT_NE(out.str().find("-MISMATCHES 3 ... OK\n"), std::string::npos);
+}
+
+struct BadLine {
+    TArrayData extra;
+    const char *lastEcho;
+    const char *message;
+};
+
+TEST(KefParamTest, BadCommandLinesAreUsageErrors) {
+    const BadLine cases[] = {
+        {{"-MISMATCHES", "two"}, "-MISMATCHES two...error\n", "-MISMATCHES"},
+        {{"-MISMATCHES", "-1"}, "-MISMATCHES -1...error\n", "0 or more"},
+        {{"-GCUTOFF", "1.5x"}, "-GCUTOFF 1.5x...error\n", "kcal/mol"},
+        {{"-STRAND", "sideways"}, "-STRAND sideways...error\n", "DIRECT, COMPLEMENTARY or BOTH"},
+        {{"-ALLOWED", "some"}, "-ALLOWED some...error\n", "ONLYDEFINED"},
+        {{"-FORMAT", "xml"}, "-FORMAT xml...error\n", "COMPRESSED or DETAILED"},
+        {{"-DRAFT", "maybe"}, "-DRAFT maybe...error\n", "YES or NO"},
+        {{"-COLOUR", "red"}, "-COLOUR...error\n", "unknown parameter -COLOUR"},
+        {{"-STORAGE"}, "-STORAGE...error\n", "no value given for -STORAGE"},
+    };
+    for (const BadLine &c : cases) {
+        TArrayData data = kRequired;
+        data.insert(data.end(), c.extra.begin(), c.extra.end());
+        TKefRun run = SetParameterDefaults();
+        std::ostringstream out;
+        try {
+            SetParams(data, run, out);
+            ADD_FAILURE() << "accepted " << c.extra[0];
+        } catch (const UsageError &e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+            const std::string echo = out.str();
+            EXPECT_EQ(echo.substr(echo.size() - std::string(c.lastEcho).size()), c.lastEcho);
+        }
+    }
+}
+
+TEST(KefParamTest, FirstMissingRequiredParameterIsNamed) {
+    const std::pair<TArrayData, const char *> cases[] = {
+        {{"-PROBEFILE", "p", "-RESULTSFILE", "r"}, "Target list file missing"},
+        {{"-TARGETLIST", "t", "-RESULTSFILE", "r"}, "Probe file missing"},
+        {{"-TARGETLIST", "t", "-PROBEFILE", "p"}, "Results file missing"},
+        {{}, "Target list file missing"},
+    };
+    for (const auto &[data, message] : cases) {
+        TKefRun run = SetParameterDefaults();
+        std::ostringstream out;
+        try {
+            SetParams(data, run, out);
+            ADD_FAILURE() << "accepted without " << message;
+        } catch (const UsageError &e) {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+        }
+    }
+}
+
+} // namespace
+} // namespace quintrel::kefparam
