@@ -1,5 +1,6 @@
 #include "engine/Routines.hpp"
 
+#include <cmath>
 #include <cstdio>
 #include <string_view>
 
@@ -123,6 +124,67 @@ void PrintHeader(OutputFile &ArchRes, const TKEFparameters &P) {
     ArchRes.WriteLine(
         std::string("# Displayed sites per probe = ") +
         (P.ResultStorage == TResultStorage::rsAllSites ? " All" : " Only the most stable"));
+}
+
+std::int32_t VoteTableSize(std::int32_t DNALength, std::int32_t Mismatches) {
+    if (DNALength <= 600)
+        return DNALength;
+    const double perBucket = Mismatches <= 1 ? 300.0 : 220.0;
+    return static_cast<std::int32_t>(std::nearbyint(DNALength / perBucket));
+}
+
+bool IncludeSite(TAllowed Allowed, std::int32_t NoMis, std::int32_t Mismatches) {
+    switch (Allowed) {
+    case TAllowed::onlydefined:
+        return NoMis == Mismatches;
+    case TAllowed::minorequal:
+        return NoMis <= Mismatches;
+    case TAllowed::allsites:
+        return true;
+    case TAllowed::none:
+        break;
+    }
+    return false;
+}
+
+std::string SentinelLine(std::int32_t NoProbe, const std::string &Probe) {
+    if (Probe.empty() || (Probe[0] != 'X' && Probe[0] != 'E'))
+        return {};
+    const std::string energy = Probe[0] == 'X' ? "-150" : "0";
+    return "1\\" + std::to_string(NoProbe) + "\\" + Probe + "\\-1\\" + Probe + "\\" + energy + "\\";
+}
+
+namespace {
+std::string Energy(double G) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%5.2f", G);
+    return buf;
+}
+} // namespace
+
+void AppendSiteGroup(std::string &LongLine, TResultsFormat Format, std::int32_t NoProbe,
+                     const std::string &Probe, const std::string &PositionStr,
+                     const std::string &Sequence, double G) {
+    if (Format == TResultsFormat::rfDetailed) {
+        LongLine += std::to_string(NoProbe);
+        LongLine += '\\';
+        LongLine += Probe;
+        LongLine += '\\';
+    }
+    LongLine += PositionStr;
+    LongLine += '\\';
+    LongLine += Sequence;
+    LongLine += '\\';
+    LongLine += Energy(G);
+    LongLine += '\\';
+}
+
+std::string SiteLine(TResultsFormat Format, std::int32_t NoSites, std::int32_t NoProbe,
+                     const std::string &Probe, const std::string &LongLine) {
+    std::string line = std::to_string(NoSites) + "\\";
+    if (Format == TResultsFormat::rfCompressed)
+        line += std::to_string(NoProbe) + "\\" + Probe + "\\";
+    return line + LongLine;
 }
 
 } // namespace quintrel

@@ -47,6 +47,28 @@ std::string GetComplement(const std::string &Seq);
 // when Allowed is none), or the 3 bare values of the detailed form.
 void PrintHeader(OutputFile &ArchRes, const TKEFparameters &KEFparameters);
 
+// Bucket count of the vote tables for a target: about one bucket per 300
+// bases (220 when more than one mismatch is allowed) on targets longer than
+// 600 bases, rounded half to even; the length itself on shorter ones.
+std::int32_t VoteTableSize(std::int32_t DNALength, std::int32_t Mismatches);
+
+// Whether a site with NoMis mismatches reaches the results file.
+bool IncludeSite(TAllowed Allowed, std::int32_t NoMis, std::int32_t Mismatches);
+
+// The line written in every target block for a probe that starts with "X"
+// (free energy -150) or "E" (0); empty for any other probe.
+std::string SentinelLine(std::int32_t NoProbe, const std::string &Probe);
+
+// Appends one site group ("%s\%s\%5.2f\" compressed, "%d\%s\%s\%s\%5.2f\"
+// detailed) to LongLine.
+void AppendSiteGroup(std::string &LongLine, TResultsFormat Format, std::int32_t NoProbe,
+                     const std::string &Probe, const std::string &PositionStr,
+                     const std::string &Sequence, double G);
+
+// The site line of a probe from its groups.
+std::string SiteLine(TResultsFormat Format, std::int32_t NoSites, std::int32_t NoProbe,
+                     const std::string &Probe, const std::string &LongLine);
+
 // Searches every probe in every target and writes the results file. The file
 // is written under a temporary name and renamed when complete. Progress lines
 // and warnings go to Out; failures are thrown (IoError, InputError).

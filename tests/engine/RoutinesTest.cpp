@@ -112,3 +112,51 @@ TEST(PrintHeaderTest, RuleLinesAndShortForm) {
 
 } // namespace
 } // namespace quintrel
+
+namespace quintrel {
+namespace {
+
+TEST(SiteLinesTest, VoteTableSize) {
+    EXPECT_EQ(VoteTableSize(601, 1), 2);
+    EXPECT_EQ(VoteTableSize(3000, 2), 14);
+    EXPECT_EQ(VoteTableSize(600, 3), 600);
+    EXPECT_EQ(VoteTableSize(750, 1), 2); // 2.5 rounds to the even neighbour
+    EXPECT_EQ(VoteTableSize(4938920, 2), 22450);
+}
+
+TEST(SiteLinesTest, InclusionRule) {
+    struct Case {
+        TAllowed allowed;
+        int noMis;
+        bool included;
+    };
+    const Case cases[] = {{TAllowed::onlydefined, 2, true}, {TAllowed::onlydefined, 1, false},
+                          {TAllowed::minorequal, 1, true},  {TAllowed::minorequal, 3, false},
+                          {TAllowed::allsites, 9, true},    {TAllowed::none, 0, false}};
+    for (const Case &c : cases)
+        EXPECT_EQ(IncludeSite(c.allowed, c.noMis, 2), c.included)
+            << static_cast<int>(c.allowed) << " " << c.noMis;
+}
+
+TEST(SiteLinesTest, SentinelLines) {
+    EXPECT_EQ(SentinelLine(0, "XACGT"), "1\\0\\XACGT\\-1\\XACGT\\-150\\");
+    EXPECT_EQ(SentinelLine(12, "EACGT"), "1\\12\\EACGT\\-1\\EACGT\\0\\");
+    EXPECT_EQ(SentinelLine(3, "ACGT"), "");
+    EXPECT_EQ(SentinelLine(3, ""), "");
+}
+
+TEST(SiteLinesTest, BothLayoutsAndEnergyWidths) {
+    std::string compressed, detailed;
+    const std::string probe = "ACGTACGT";
+    AppendSiteGroup(compressed, TResultsFormat::rfCompressed, 4, probe, "15d", "ACGTACGT", 1.5);
+    AppendSiteGroup(compressed, TResultsFormat::rfCompressed, 4, probe, "230c", "ACGTACGA",
+                    -12.254);
+    EXPECT_EQ(SiteLine(TResultsFormat::rfCompressed, 2, 4, probe, compressed),
+              "2\\4\\ACGTACGT\\15d\\ACGTACGT\\ 1.50\\230c\\ACGTACGA\\-12.25\\");
+    AppendSiteGroup(detailed, TResultsFormat::rfDetailed, 4, probe, "15d", "ACGTACGT", -1.5);
+    EXPECT_EQ(SiteLine(TResultsFormat::rfDetailed, 1, 4, probe, detailed),
+              "1\\4\\ACGTACGT\\15d\\ACGTACGT\\-1.50\\");
+}
+
+} // namespace
+} // namespace quintrel
