@@ -149,71 +149,89 @@ void ShowHashData(TLookupTable &Table, std::int32_t NoChains, std::ostream &Out)
 }
 
 namespace {
-// Every target occurrence of the word coded `Hash` votes for the probe start
-// it implies (`StartOf(position)`); a start reaching `HitCutoff` votes joins
-// `Sites` once.
-template <typename StartOf>
-void VoteChain(const TLookupTable &Table, std::int32_t Hash, std::int32_t LastStart,
-               std::int32_t HitCutoff, TStrand Strand, StartOf startOf, THashTablaclass &Votes,
-               TSitesList &Sites) {
+// Walks, word by word of the probe, the chains of the word (direct strand)
+// and of its reverse complement (complementary strand), and calls
+// vote(start, strand index) for every occurrence that puts the whole probe
+// inside the target: index 0 direct, 1 complementary.
+template <typename Vote>
+void CastVotes(std::string_view Probe, std::int32_t HashSize, const TLookupTable &Table,
+               std::int32_t DNALen, bool Direct, bool Complementary, Vote vote) {
     const auto &pool = Table.Pool();
-    for (std::int32_t p = Table.Head(Hash); p != -1; p = pool[p].Next) {
-        const std::int64_t start = startOf(static_cast<std::int64_t>(pool[p].Position));
-        if (start <= 0 || start > LastStart)
-            continue;
-        taarray::TCell &cell = Votes.Vote(static_cast<std::int32_t>(start));
-        if (cell.Frequency >= HitCutoff && !cell.Pushed) {
-            Sites.Insert(TSite{static_cast<std::int32_t>(start), Strand});
-            cell.Pushed = true;
+    const auto len = static_cast<std::int32_t>(Probe.size());
+    const std::int64_t lastStart = static_cast<std::int64_t>(DNALen) - len + 1;
+    for (std::int32_t i = 1; i <= len - HashSize + 1; ++i) {
+        const std::string_view wordD = Probe.substr(static_cast<std::size_t>(i - 1), HashSize);
+        if (Direct) {
+            for (std::int32_t p = Table.Head(WordCode(wordD)); p != -1; p = pool[p].Next) {
+                const std::int64_t start = static_cast<std::int64_t>(pool[p].Position) - i + 1;
+                if (start > 0 && start <= lastStart)
+                    vote(static_cast<std::int32_t>(start), 0);
+            }
+        }
+        if (Complementary) {
+            // The reverse complement of the probe word sits on the direct
+            // strand; its start there maps to a start on the reverse complement.
+            const std::int64_t offset = static_cast<std::int64_t>(DNALen) - HashSize - i + 3;
+            const std::int32_t hashC = WordCode(GetComplement(std::string(wordD)));
+            for (std::int32_t p = Table.Head(hashC); p != -1; p = pool[p].Next) {
+                const std::int64_t start = offset - static_cast<std::int64_t>(pool[p].Position);
+                if (start > 0 && start <= lastStart)
+                    vote(static_cast<std::int32_t>(start), 1);
+            }
         }
     }
+}
+
+constexpr TStrand kStrands[2] = {TStrand::tsDirect, TStrand::tsComplementary};
+
+bool Searchable(std::int32_t HashSize, const TLookupTable &Table) {
+    // No words to look up, or a table made for shorter words.
+    return HashSize > 0 && GetNumChains(HashSize) <= Table.NumChains();
 }
 } // namespace
 
 void HashProbe(THashTablaclass &PosArrayD, THashTablaclass &PosArrayC, std::int32_t PHSize,
                std::string_view Probe, std::int32_t HashSize, const TLookupTable &Table,
                std::int32_t DNALen, std::int32_t HitCutoff, TStrand Strand, TSitesList &Sites) {
+    if (!Searchable(HashSize, Table))
+        return;
     const bool direct = Strand != TStrand::tsComplementary;
     const bool complementary = Strand != TStrand::tsDirect;
-    if (HashSize <= 0 || GetNumChains(HashSize) > Table.NumChains())
-        return; // no words to look up, or a table made for shorter words
     if (direct)
         PosArrayD.Reset(PHSize);
     if (complementary)
         PosArrayC.Reset(PHSize);
-    const auto len = static_cast<std::int32_t>(Probe.size());
-    const std::int32_t lastStart = DNALen - len + 1;
-    for (std::int32_t i = 1; i <= len - HashSize + 1; ++i) {
-        const std::string_view wordD = Probe.substr(static_cast<std::size_t>(i - 1), HashSize);
-        if (direct)
-            VoteChain(
-                Table, WordCode(wordD), lastStart, HitCutoff, TStrand::tsDirect,
-                [i](std::int64_t pos) { return pos - i + 1; }, PosArrayD, Sites);
-        if (complementary) {
-            // The reverse complement of the probe word sits on the direct
-            // strand; its start there maps to a start on the reverse complement.
-            const std::int64_t offset = static_cast<std::int64_t>(DNALen) - HashSize - i + 3;
-            VoteChain(
-                Table, WordCode(GetComplement(std::string(wordD))), lastStart, HitCutoff,
-                TStrand::tsComplementary, [offset](std::int64_t pos) { return offset - pos; },
-                PosArrayC, Sites);
-        }
-    }
+    THashTablaclass *tables[2] = {&PosArrayD, &PosArrayC};
+    CastVotes(Probe, HashSize, Table, DNALen, direct, complementary,
+              [&](std::int32_t start, int strand) {
+                  taarray::TCell &cell = tables[strand]->Vote(start);
+                  if (cell.Frequency >= HitCutoff && !cell.Pushed) {
+                      Sites.Insert(TSite{start, kStrands[strand]});
+                      cell.Pushed = true;
+                  }
+              });
+}
+
+void HashProbe(TSortedVotes &Votes, std::string_view Probe, std::int32_t HashSize,
+               const TLookupTable &Table, std::int32_t DNALen, std::int32_t HitCutoff,
+               TStrand Strand, TSitesList &Sites) {
+    if (!Searchable(HashSize, Table))
+        return;
+    Votes.Reset();
+    CastVotes(Probe, HashSize, Table, DNALen, Strand != TStrand::tsComplementary,
+              Strand != TStrand::tsDirect,
+              [&Votes](std::int32_t start, int strand) { Votes.Add(start, strand); });
+    Votes.Collect(HitCutoff, [&Sites](std::int32_t start, int strand) {
+        Sites.Insert(TSite{start, kStrands[strand]});
+    });
 }
 
 void HashProbeOld(THashTablaclass &PosArray, std::int32_t PHSize, std::string_view Probe,
                   std::int32_t HashSize, const TLookupTable &Table, std::int32_t DNALen,
                   std::int32_t HitCutoff, TSitesList &Sites) {
-    if (HashSize <= 0 || GetNumChains(HashSize) > Table.NumChains())
-        return;
-    PosArray.Reset(PHSize);
-    const auto len = static_cast<std::int32_t>(Probe.size());
-    const std::int32_t lastStart = DNALen - len + 1;
-    for (std::int32_t i = 1; i <= len - HashSize + 1; ++i)
-        VoteChain(
-            Table, WordCode(Probe.substr(static_cast<std::size_t>(i - 1), HashSize)), lastStart,
-            HitCutoff, TStrand::tsDirect, [i](std::int64_t pos) { return pos - i + 1; }, PosArray,
-            Sites);
+    THashTablaclass unused(0);
+    HashProbe(PosArray, unused, PHSize, Probe, HashSize, Table, DNALen, HitCutoff,
+              TStrand::tsDirect, Sites);
 }
 
 } // namespace quintrel

@@ -97,10 +97,49 @@ private:
     std::int32_t FCobertura = 0;
 };
 
+// The search's vote counter for one probe in one target, built for speed: it
+// logs every vote (start, strand) in the order cast and counts them all at
+// once by sorting the log, which touches memory in order instead of probing a
+// table per vote. Collect yields the same starts, in the same order, as a
+// THashTablaclass per strand would when each start is reported the moment its
+// count reaches the threshold.
+class TSortedVotes {
+public:
+    void Reset();
+    // Strand index: 0 direct, 1 complementary.
+    void Add(std::int32_t Start, int StrandIndex) {
+        FVotes[StrandIndex].push_back(
+            static_cast<std::uint64_t>(static_cast<std::uint32_t>(Start)) << 32 | FSeq++);
+    }
+    // Every (start, strand) with at least HitCutoff votes, in the order in
+    // which its HitCutoff-th vote was cast.
+    template <typename Sink> void Collect(std::int32_t HitCutoff, Sink sink) {
+        CollectOrdered(HitCutoff);
+        for (const TReached &r : FReached)
+            sink(r.Start, r.StrandIndex);
+    }
+
+private:
+    struct TReached {
+        std::uint32_t Seq;
+        std::int32_t Start;
+        int StrandIndex;
+    };
+    void CollectOrdered(std::int32_t HitCutoff);
+    void SortByStart(std::vector<std::uint64_t> &Votes);
+
+    std::vector<std::uint64_t> FVotes[2]; // start in the high half, vote number in the low
+    std::vector<std::uint64_t> FScratch;
+    std::vector<std::uint32_t> FCounts;
+    std::vector<TReached> FReached;
+    std::uint32_t FSeq = 0;
+};
+
 } // namespace taarray
 
 using taarray::TAutoArray;
 using taarray::THashTablaclass;
 using taarray::ThtSite;
+using taarray::TSortedVotes;
 
 } // namespace quintrel

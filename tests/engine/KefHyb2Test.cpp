@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+#include <random>
 #include <sstream>
 #include <tuple>
 #include <vector>
@@ -81,6 +84,70 @@ TEST(HashProbeTest, FindsBothStrandsWithReverseComplementPositions) {
     EXPECT_EQ(Candidates(target, "CGGTT", 0, TStrand::tsboth),
               (std::vector<std::pair<int, TStrand>>{{10, TStrand::tsDirect},
                                                     {9, TStrand::tsComplementary}}));
+}
+
+} // namespace
+} // namespace quintrel
+
+namespace quintrel {
+namespace {
+
+std::vector<std::pair<int, TStrand>> Read(TSitesList &sites) {
+    std::vector<std::pair<int, TStrand>> out;
+    for (sites.First(); sites.Status() != linked::TStatus::EOL; sites.Next())
+        out.emplace_back(sites.GetSite().Position, sites.GetSite().Strand);
+    return out;
+}
+
+// The sorted vote count must give the hashed one's candidates in its order,
+// whatever order the chains hold their positions in.
+TEST(HashProbeTest, SortedVotesMatchHashedVotes) {
+    std::mt19937 rng(7);
+    std::string target(3000, 'A');
+    for (char &c : target)
+        c = "ACGT"[rng() % 4];
+    for (std::size_t i = 0; i < 600; ++i) // repeats, so that starts collect many votes
+        target[2000 + i] = target[100 + i];
+    for (int m = 0; m <= 3; ++m) {
+        for (int k = 0; k < 20; ++k) {
+            const int len = 12 + static_cast<int>(rng() % 30);
+            const std::size_t at = rng() % (target.size() - len);
+            std::string probe = target.substr(at, static_cast<std::size_t>(len));
+            probe[rng() % probe.size()] = "ACGTN"[rng() % 5];
+            const int w = CalculateWordSize(len, m);
+            const int cutoff = CalculateHitCutoff(len, w, m);
+            // Chains in scrambled order: insert the words one by one, randomly.
+            TLookupTable table(GetNumChains(w));
+            std::vector<int> starts(target.size() - w + 1);
+            std::iota(starts.begin(), starts.end(), 1);
+            std::shuffle(starts.begin(), starts.end(), rng);
+            for (int s : starts)
+                table.Insert(std::string_view(target).substr(s - 1, w), s);
+            for (TStrand strand : {TStrand::tsDirect, TStrand::tsComplementary, TStrand::tsboth}) {
+                THashTablaclass d(1), c(1);
+                TSortedVotes votes;
+                TSitesList hashed, sorted;
+                HashProbe(d, c, 13, probe, w, table, 3000, cutoff, strand, hashed);
+                HashProbe(votes, probe, w, table, 3000, cutoff, strand, sorted);
+                ASSERT_EQ(Read(hashed), Read(sorted)) << probe << " m=" << m;
+            }
+        }
+    }
+}
+
+TEST(HashProbeTest, DirectOnlyFormAndUnsearchableProbes) {
+    const std::string target = "GGAACCGTTCGGTTA";
+    TLookupTable table(GetNumChains(5));
+    MakeLookupTable(target, 5, table);
+    THashTablaclass votes(1);
+    TSitesList sites;
+    HashProbeOld(votes, 7, "CGGTT", 5, table, 15, 1, sites);
+    EXPECT_EQ(Read(sites), (std::vector<std::pair<int, TStrand>>{{10, TStrand::tsDirect}}));
+    sites.Clear();
+    // Word size 0, or words longer than the table was built for: no search.
+    HashProbeOld(votes, 7, "CGGTT", 0, table, 15, 0, sites);
+    HashProbeOld(votes, 7, "CGGTTA", 6, table, 15, 1, sites);
+    EXPECT_EQ(sites.Count(), 0);
 }
 
 } // namespace
