@@ -369,6 +369,28 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"marker_inside_line", ">s\nAC>GT\n", ">s", "AC>GT"}),
     [](const auto &info) { return std::string(info.param.label); });
 
+TEST_F(ScratchDir, FoldsOnlyAsciiLowerCaseWhateverTheByte) {
+    // Every byte but LF and CR, in runs long and short, so that both the
+    // word-wide and the byte-wide fold see the range edges (@ [ ` { and 0x80+).
+    std::string bytes, folded;
+    for (int b = 1; b < 256; ++b) {
+        if (b == '\n' || b == '\r')
+            continue;
+        bytes += static_cast<char>(b);
+        folded += static_cast<char>(b >= 'a' && b <= 'z' ? b - 32 : b);
+    }
+    std::string content = ">s\n", expected;
+    for (std::size_t cut = 1; cut < 20; cut += 3) {
+        std::string part = bytes.substr(cut) + bytes.substr(0, cut);
+        content += part + (cut % 2 ? "\n" : "\r\n");
+        expected += folded.substr(cut) + folded.substr(0, cut);
+    }
+    Spit(dir_ / "bytes.fa", content);
+    Tdnaclass d;
+    d.LoadFromFile((dir_ / "bytes.fa").string());
+    EXPECT_EQ(d.Sequence(), expected);
+}
+
 TEST_F(ScratchDir, LoadingTwiceAppendsAndTakesTheSecondName) {
     Spit(dir_ / "a.fa", ">first\nAAA\n");
     Spit(dir_ / "b.fa", ">second\nccc  \n");
