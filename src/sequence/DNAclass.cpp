@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -85,9 +86,11 @@ std::size_t FileSizeHint(const std::string &fileName) {
     return ec ? 0 : static_cast<std::size_t>(size);
 }
 
-// Copies n bytes folding a..z to upper case, eight bytes at a time: a byte
-// gets its 0x20 bit cleared when its low seven bits lie in 'a'..'z' and its
-// high bit is clear (the SWAR case test of Lamport, CACM 18(8), 1975).
+// Copies n bytes folding a..z to upper case, eight bytes at a time: the 0x20
+// bit of a byte is flipped when its low seven bits lie in 'a'..'z' and its
+// high bit is clear, the range test done on all eight bytes by one addition
+// each (L. Lamport, Multiple byte processing with full-word instructions,
+// CACM 18(8), 1975).
 char *FoldUpper(const char *in, std::size_t n, char *out) {
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
     constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
@@ -108,7 +111,9 @@ char *FoldUpper(const char *in, std::size_t n, char *out) {
 
 // One body line (without its LF) into `out`, folded, carriage returns dropped.
 char *AppendLine(std::string_view line, char *out) {
-    if (!line.empty() && line.back() == '\r')
+    if (line.empty())
+        return out;
+    if (line.back() == '\r')
         line.remove_suffix(1);
     if (std::memchr(line.data(), '\r', line.size()) == nullptr)
         return FoldUpper(line.data(), line.size(), out);
@@ -362,6 +367,8 @@ void Tdnaclass::LoadFromFile(const std::string &FileName) {
             FName.clear();
         }
         AppendBody(reader, FSequence, FileSizeHint(FileName));
+        if (FSequence.size() > static_cast<std::size_t>(INT32_MAX))
+            throw InputError(FileName, 0, "more than 2147483647 bases in one sequence");
     } catch (...) {
         FSequence.resize(before);
         throw;
