@@ -96,20 +96,6 @@ bool SearchBadBases(std::string_view SubSeq) {
     return false;
 }
 
-std::int32_t WordCode(std::string_view Seq) {
-    std::uint32_t acc = 0;
-    std::uint32_t weight = 1;
-    int code = 0;
-    for (std::size_t i = Seq.size(); i-- > 0;) {
-        const int c = BaseCode(Seq[i]);
-        if (c >= 0)
-            code = c;
-        acc += weight * static_cast<std::uint32_t>(code);
-        weight *= 4;
-    }
-    return static_cast<std::int32_t>(acc);
-}
-
 void MakeLookupTable(std::string_view Sequence, std::int32_t HashSize, TLookupTable &Table) {
     // Rolling code over the sequence; a word is indexed only when its last
     // HashSize characters are all bases.
@@ -162,7 +148,7 @@ void CastVotes(std::string_view Probe, std::int32_t HashSize, const TLookupTable
     for (std::int32_t i = 1; i <= len - HashSize + 1; ++i) {
         const std::string_view wordD = Probe.substr(static_cast<std::size_t>(i - 1), HashSize);
         if (Direct) {
-            for (std::int32_t p = Table.Head(WordCode(wordD)); p != -1; p = pool[p].Next) {
+            for (std::int32_t p = Table.Head(PerfectHash(wordD)); p != -1; p = pool[p].Next) {
                 const std::int64_t start = static_cast<std::int64_t>(pool[p].Position) - i + 1;
                 if (start > 0 && start <= lastStart)
                     vote(static_cast<std::int32_t>(start), 0);
@@ -172,7 +158,7 @@ void CastVotes(std::string_view Probe, std::int32_t HashSize, const TLookupTable
             // The reverse complement of the probe word sits on the direct
             // strand; its start there maps to a start on the reverse complement.
             const std::int64_t offset = static_cast<std::int64_t>(DNALen) - HashSize - i + 3;
-            const std::int32_t hashC = WordCode(GetComplement(std::string(wordD)));
+            const std::int32_t hashC = PerfectHash(GetComplement(std::string(wordD)));
             for (std::int32_t p = Table.Head(hashC); p != -1; p = pool[p].Next) {
                 const std::int64_t start = offset - static_cast<std::int64_t>(pool[p].Position);
                 if (start > 0 && start <= lastStart)

@@ -12,6 +12,7 @@
 #include "engine/TAArray.hpp"
 #include "engine/linked.hpp"
 #include "engine/lookup.hpp"
+#include "stats/Hash.hpp"
 
 #include <cstdint>
 #include <ostream>
@@ -39,11 +40,6 @@ std::int32_t CalculateHitCutoff(std::int32_t ProbeLen, std::int32_t WordSize,
 std::int32_t GetNumChains(std::int32_t WordSize);
 // True when SubSeq holds a character other than upper-case A, C, G, T.
 bool SearchBadBases(std::string_view SubSeq);
-
-// Base-4 code of a word, A = 0, C = 1, G = 2, T = 3, first character most
-// significant. A character other than the four bases takes the code of the
-// character to its right (0 for the last one).
-std::int32_t WordCode(std::string_view Seq);
 
 // Indexes every word of `WordSize` bases of `Sequence` made of A, C, G, T
 // only, at its 1-based start; chains read back in increasing position order.

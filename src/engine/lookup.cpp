@@ -1,6 +1,6 @@
 #include "engine/lookup.hpp"
 
-#include "engine/KefHyb2.hpp"
+#include "stats/Hash.hpp"
 
 namespace quintrel {
 namespace lookup {
@@ -9,7 +9,7 @@ TLookupTable::TLookupTable(std::int32_t NumChains)
     : FHashArray(static_cast<std::size_t>(NumChains), -1), FNumChains(NumChains) {}
 
 void TLookupTable::Insert(Tstr10 Seq, std::uint32_t Position) {
-    FHashValue = WordCode(Seq.substr(0, 10));
+    FHashValue = PerfectHash(Seq.substr(0, 10));
     InsertAt(FHashValue, Position);
 }
 

@@ -25,11 +25,7 @@ TEST(SeedSizingTest, WordSizeAndHitCutoff) {
     EXPECT_EQ(GetNumChains(9), 262144);
 }
 
-TEST(SeedSizingTest, WordCodeAndBadBases) {
-    EXPECT_EQ(WordCode("GATC"), 141);
-    EXPECT_EQ(WordCode("TTT"), 63);
-    EXPECT_EQ(WordCode(""), 0);
-    EXPECT_EQ(WordCode("ANT"), WordCode("ATT"));
+TEST(SeedSizingTest, BadBases) {
     EXPECT_FALSE(SearchBadBases("ACGT"));
     EXPECT_TRUE(SearchBadBases("ACgT"));
     EXPECT_TRUE(SearchBadBases("ACNT"));
@@ -45,9 +41,9 @@ std::vector<std::uint32_t> Walk(TLookupTable &t, std::int32_t index) {
 TEST(MakeLookupTableTest, IndexesBaseWordsInIncreasingOrder) {
     TLookupTable t(GetNumChains(2));
     MakeLookupTable("ACACNACA", 2, t);
-    EXPECT_EQ(Walk(t, WordCode("AC")), (std::vector<std::uint32_t>{1, 3, 6}));
-    EXPECT_EQ(Walk(t, WordCode("CA")), (std::vector<std::uint32_t>{2, 7}));
-    EXPECT_EQ(t.Count(WordCode("AA")), 0); // "CN" and "NA" are not indexed as anything
+    EXPECT_EQ(Walk(t, PerfectHash("AC")), (std::vector<std::uint32_t>{1, 3, 6}));
+    EXPECT_EQ(Walk(t, PerfectHash("CA")), (std::vector<std::uint32_t>{2, 7}));
+    EXPECT_EQ(t.Count(PerfectHash("AA")), 0); // "CN" and "NA" are not indexed as anything
     std::ostringstream out;
     ShowHashData(t, 2, out);
     EXPECT_EQ(out.str(), "   0 : 0\n   1 : 3\n");
@@ -57,8 +53,8 @@ TEST(MakeLookupTableTest, ProbeTableHasNoBaseCheck) {
     TLookupTable t(GetNumChains(2));
     MakeProbeLookupTable("ANAC", 2, t);
     // AN and NA both code as AA: the N takes the code to its right, or 0.
-    EXPECT_EQ(Walk(t, WordCode("AA")), (std::vector<std::uint32_t>{2, 1}));
-    EXPECT_EQ(Walk(t, WordCode("AC")), (std::vector<std::uint32_t>{3}));
+    EXPECT_EQ(Walk(t, PerfectHash("AA")), (std::vector<std::uint32_t>{2, 1}));
+    EXPECT_EQ(Walk(t, PerfectHash("AC")), (std::vector<std::uint32_t>{3}));
 }
 
 std::vector<std::pair<int, TStrand>> Candidates(std::string_view target, std::string_view probe,
