@@ -1,6 +1,8 @@
 #include "engine/KefHyb2.hpp"
 
 #include "engine/Routines.hpp"
+#include "sequence/DNAoligo.hpp"
+#include "thermo/OligoMismatch.hpp"
 
 #include <cstdio>
 #include <vector>
@@ -218,6 +220,69 @@ void HashProbeOld(THashTablaclass &PosArray, std::int32_t PHSize, std::string_vi
     THashTablaclass unused(0);
     HashProbe(PosArray, unused, PHSize, Probe, HashSize, Table, DNALen, HitCutoff,
               TStrand::tsDirect, Sites);
+}
+
+namespace {
+// Mismatches of the probe against the partner strand of the target section
+// of |Probe| bases at Start (1-based, direct strand), read straight from the
+// target: a direct site pairs with the strand opposite a copy of the probe,
+// a complementary one with the section itself. This is Compare's count when
+// neither the probe nor the partner strand holds an "X", and Compare gives
+// the whole length otherwise, so a candidate it rejects is truly rejected.
+// Stops counting past Limit.
+std::int32_t QuickMismatches(std::string_view Target, std::string_view Probe, std::int64_t Start,
+                             bool Direct, std::int32_t Limit) {
+    const std::string_view section =
+        Target.substr(static_cast<std::size_t>(Start - 1), Probe.size());
+    const std::size_t len = Probe.size();
+    std::int32_t count = 0;
+    for (std::size_t i = 0; i < len && count <= Limit; ++i) {
+        const char p = Probe[i];
+        const bool pairs = Direct
+                               ? (BaseCode(p) >= 0 && section[i] == p)
+                               : (BaseCode(p) >= 0 && section[len - 1 - i] == "TGCA"[BaseCode(p)]);
+        count += pairs ? 0 : 1;
+    }
+    return count;
+}
+} // namespace
+
+void KefHybridization(TDNAoligoMismatch &DNA, TSitesList &Sites, const std::string &Probe,
+                      std::int32_t /*NoProbe*/, std::int32_t Mismatches, double GCutoff,
+                      TAllowed Allowed, TResultStorage ResultStorage, THybSitesList &HybSites) {
+    TOligoMismatch &oligo = DNA.OligoMismatch();
+    const auto lenSec = static_cast<std::int32_t>(Probe.size());
+    const std::int64_t dnaLen = DNA.GetDNALength();
+    const bool anyCount = Allowed == TAllowed::allsites;
+    THybSite best;
+    bool haveBest = false;
+    for (Sites.First(); Sites.Status() != linked::TStatus::EOL; Sites.Next()) {
+        const TSite site = Sites.GetSite();
+        const bool direct = site.Strand == TStrand::tsDirect;
+        const std::int64_t start = direct ? site.Position : dnaLen - site.Position - lenSec + 2;
+        if (!anyCount && start >= 1 && start + lenSec - 1 <= dnaLen &&
+            QuickMismatches(DNA.Sequence(), Probe, start, direct, Mismatches) > Mismatches)
+            continue;
+        oligo.SetOligonucleotide(Probe);
+        oligo.SetComplement(direct ? DNA.GetComplementarySection(site.Position, lenSec)
+                                   : DNA.GetSection(static_cast<std::int32_t>(start), lenSec));
+        if (!anyCount && Compare(oligo.Sequence(), oligo.GetComplement()) > Mismatches)
+            continue;
+        oligo.SetCheckEnds(true);
+        oligo.CheckPairingProperties();
+        const double g = oligo.GetGibbs();
+        if (!(g < GCutoff))
+            continue;
+        THybSite accepted{site.Position, site.Strand, oligo.GetComplement(), g};
+        if (ResultStorage == TResultStorage::rsAllSites) {
+            HybSites.Insert(accepted);
+        } else if (!haveBest || g < best.G) {
+            best = std::move(accepted);
+            haveBest = true;
+        }
+    }
+    if (ResultStorage == TResultStorage::rsMoreStableSite && haveBest)
+        HybSites.Insert(best);
 }
 
 } // namespace quintrel

@@ -21,6 +21,8 @@
 
 namespace quintrel {
 
+class TDNAoligoMismatch;
+
 // Mismatches of probe `Seq1` against site `Seq2` (the partner strand written
 // 5'->3'): the i-th probe base faces the i-th character from the end of the
 // first |Seq1| characters of `Seq2`. Only A-T, T-A, G-C, C-G (upper case)
@@ -67,5 +69,15 @@ void HashProbe(TSortedVotes &Votes, std::string_view Probe, std::int32_t HashSiz
 void HashProbeOld(THashTablaclass &PosArray, std::int32_t PHSize, std::string_view Probe,
                   std::int32_t HashSize, const TLookupTable &Table, std::int32_t DNALen,
                   std::int32_t HitCutoff, TSitesList &Sites);
+
+// Verifies the candidates of one probe in one target: a candidate with at
+// most Mismatches mismatches (any candidate with allsites) is scored with the
+// target's mismatch model, and kept when its free energy is below GCutoff:
+// every such site, or with rsMoreStableSite only the first of the lowest
+// energy. The site's sequence is the target strand that pairs with the
+// probe, 5'->3'. NoProbe is the probe's index, for the caller's bookkeeping.
+void KefHybridization(TDNAoligoMismatch &DNA, TSitesList &Sites, const std::string &Probe,
+                      std::int32_t NoProbe, std::int32_t Mismatches, double GCutoff,
+                      TAllowed Allowed, TResultStorage ResultStorage, THybSitesList &HybSites);
 
 } // namespace quintrel

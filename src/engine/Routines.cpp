@@ -1,7 +1,15 @@
 #include "engine/Routines.hpp"
 
+#include "engine/KefHyb2.hpp"
+#include "sequence/DNAoligo.hpp"
+#include "text/Errors.hpp"
+#include "thermo/Oligoclass.hpp"
+
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
 #include <string_view>
 
 namespace quintrel {
@@ -185,6 +193,187 @@ std::string SiteLine(TResultsFormat Format, std::int32_t NoSites, std::int32_t N
     if (Format == TResultsFormat::rfCompressed)
         line += std::to_string(NoProbe) + "\\" + Probe + "\\";
     return line + LongLine;
+}
+
+namespace {
+
+// What the probe loop needs to know about one probe, worked out once per run.
+struct TProbePlan {
+    bool Sentinel = false;
+    bool Searched = false;
+    std::int32_t WordSize = 0;
+    std::int32_t HitCutoff = 0;
+};
+
+// One hybridization run, either form. The target loop searches the probes
+// grouped by seed word size, so that each target is indexed once per word
+// size whatever the probe order, and writes the lines in probe order.
+class TKefRun {
+public:
+    TKefRun(const TProbes &Probes, const TKEFparameters &P, std::ostream &Out, bool Draft)
+        : FProbes(Probes), FP(P), FOut(Out), FDraft(Draft) {}
+
+    void Run() {
+        PlanProbes();
+        TDNAoligoMismatch dna(FP.NNFile, FP.NNInitFile);
+        const std::string partial = FP.ResultsFile + ".incomplete";
+        std::unique_ptr<OutputFile> opened;
+        try {
+            opened = std::make_unique<OutputFile>(partial);
+        } catch (const IoError &e) {
+            throw IoError(FP.ResultsFile, e.Reason());
+        }
+        try {
+            OutputFile &arch = *opened;
+            PrintHeader(arch, FP);
+            std::int32_t n = 0;
+            for (const std::string &path : FP.DNAFileList)
+                SearchTarget(++n, path, dna, arch);
+            arch.Close();
+        } catch (...) {
+            opened.reset();
+            std::error_code ignored;
+            std::filesystem::remove(partial, ignored);
+            throw;
+        }
+        std::error_code ec;
+        std::filesystem::rename(partial, FP.ResultsFile, ec);
+        if (ec)
+            throw IoError(FP.ResultsFile, ec.message());
+    }
+
+private:
+    void PlanProbes();
+    void SearchTarget(std::int32_t n, const std::string &path, TDNAoligoMismatch &dna,
+                      OutputFile &arch);
+    void PrepareDraftSequence(TDNAoligoMismatch &dna, std::int32_t lenInitial) const;
+    std::string ProbeLine(std::int32_t noProbe, TDNAoligoMismatch &dna, std::int32_t lenInitial);
+    std::string PositionField(const THybSite &site, std::int32_t lenInitial) const;
+
+    const TProbes &FProbes;
+    const TKEFparameters &FP;
+    std::ostream &FOut;
+    const bool FDraft;
+    std::vector<TProbePlan> FPlans;
+    // Probe indexes by word size, sizes in order of first use.
+    std::vector<std::pair<std::int32_t, std::vector<std::int32_t>>> FGroups;
+    std::unique_ptr<TLookupTable> FLookupTable;
+    TSortedVotes FVotes;
+    TSitesList FSites;
+    THybSitesList FHybSites;
+};
+
+void TKefRun::PlanProbes() {
+    std::map<std::int32_t, std::size_t> groupOf;
+    for (std::size_t i = 0; i < FProbes.size(); ++i) {
+        const std::string &probe = FProbes[i];
+        const auto len = static_cast<std::int32_t>(probe.size());
+        TProbePlan plan;
+        plan.Sentinel = !probe.empty() && (probe[0] == 'X' || probe[0] == 'E');
+        plan.WordSize = CalculateWordSize(len, FP.Mismatches);
+        plan.HitCutoff = CalculateHitCutoff(len, plan.WordSize, FP.Mismatches);
+        if (!plan.Sentinel) {
+            if (probe.empty())
+                FOut << "Warning: probe " << i << " is empty and is not searched\n";
+            else if (plan.WordSize == 0)
+                FOut << "Warning: probe " << i << " is not searched: " << FP.Mismatches
+                     << " mismatches leave no seed word in its " << len << " bases\n";
+            else if (probe.size() > MaxOligoLength)
+                FOut << "Warning: probe " << i << " is not searched: it has " << len
+                     << " bases, more than the " << MaxOligoLength << " the energy model takes\n";
+            else
+                plan.Searched = true;
+        }
+        if (plan.Searched) {
+            auto [it, fresh] = groupOf.try_emplace(plan.WordSize, FGroups.size());
+            if (fresh)
+                FGroups.push_back({plan.WordSize, {}});
+            FGroups[it->second].second.push_back(static_cast<std::int32_t>(i));
+        }
+        FPlans.push_back(plan);
+    }
+}
+
+void TKefRun::PrepareDraftSequence(TDNAoligoMismatch &dna, std::int32_t lenInitial) const {
+    // Both strands become one sequence joined by a character that is not a
+    // base, so that no indexed word spans the joint.
+    if (FP.Strand == TStrand::tsboth)
+        dna.SetSequence(dna.Sequence() + "X" + dna.GetComplementarySection(1, lenInitial));
+    else if (FP.Strand == TStrand::tsComplementary)
+        dna.SetSequence(dna.GetComplementarySection(1, lenInitial));
+}
+
+void TKefRun::SearchTarget(std::int32_t n, const std::string &path, TDNAoligoMismatch &dna,
+                           OutputFile &arch) {
+    dna.Clear();
+    dna.LoadFromFile(path);
+    const std::int32_t lenInitial = dna.GetDNALength();
+    if (FDraft)
+        PrepareDraftSequence(dna, lenInitial);
+    arch.WriteLine(dna.Name());
+    if (!FDraft)
+        arch.WriteLine(std::to_string(dna.GetDNALength()));
+    arch.WriteLine(dna.FileName());
+    FOut << "Processing target " << n << " ... " << std::flush;
+
+    std::vector<std::string> lines(FProbes.size());
+    for (const auto &[wordSize, members] : FGroups) {
+        FLookupTable.reset(); // release the previous index before building the next
+        FLookupTable = std::make_unique<TLookupTable>(GetNumChains(wordSize));
+        MakeLookupTable(dna.Sequence(), wordSize, *FLookupTable);
+        for (std::int32_t noProbe : members)
+            lines[static_cast<std::size_t>(noProbe)] = ProbeLine(noProbe, dna, lenInitial);
+    }
+    FLookupTable.reset();
+    for (std::size_t i = 0; i < FProbes.size(); ++i) {
+        if (FPlans[i].Sentinel)
+            arch.WriteLine(SentinelLine(static_cast<std::int32_t>(i), FProbes[i]));
+        else if (!lines[i].empty())
+            arch.WriteLine(lines[i]);
+    }
+    FOut << " OK \n";
+}
+
+std::string TKefRun::PositionField(const THybSite &site, std::int32_t lenInitial) const {
+    if (FDraft)
+        return site.Position > lenInitial ? std::to_string(site.Position - (lenInitial + 1)) + "c"
+                                          : std::to_string(site.Position) + "d";
+    return std::to_string(site.Position) + (site.Strand == TStrand::tsDirect ? "d" : "c");
+}
+
+std::string TKefRun::ProbeLine(std::int32_t noProbe, TDNAoligoMismatch &dna,
+                               std::int32_t lenInitial) {
+    const std::string &probe = FProbes[static_cast<std::size_t>(noProbe)];
+    const TProbePlan &plan = FPlans[static_cast<std::size_t>(noProbe)];
+    FSites.Clear();
+    FHybSites.Clear();
+    // The draft form searches its joined sequence on the direct strand only.
+    HashProbe(FVotes, probe, plan.WordSize, *FLookupTable, dna.GetDNALength(), plan.HitCutoff,
+              FDraft ? TStrand::tsDirect : FP.Strand, FSites);
+    KefHybridization(dna, FSites, probe, noProbe, FP.Mismatches, FP.GCutoff, FP.Allowed,
+                     FP.ResultStorage, FHybSites);
+    std::string longLine;
+    std::int32_t noSites = 0;
+    for (FHybSites.First(); FHybSites.Status() != linked::TStatus::EOL; FHybSites.Next()) {
+        const THybSite site = FHybSites.GetSite();
+        if (!IncludeSite(FP.Allowed, Compare(probe, site.Sequence), FP.Mismatches))
+            continue;
+        ++noSites;
+        AppendSiteGroup(longLine, FP.ResultsFormat, noProbe, probe, PositionField(site, lenInitial),
+                        site.Sequence, site.G);
+    }
+    return noSites > 0 ? SiteLine(FP.ResultsFormat, noSites, noProbe, probe, longLine)
+                       : std::string();
+}
+
+} // namespace
+
+void RunKef(const TProbes &Probes, const TKEFparameters &KEFparameters, std::ostream &Out) {
+    TKefRun(Probes, KEFparameters, Out, false).Run();
+}
+
+void RunKefDraft(const TProbes &Probes, const TKEFparameters &KEFparameters, std::ostream &Out) {
+    TKefRun(Probes, KEFparameters, Out, true).Run();
 }
 
 } // namespace quintrel

@@ -46,8 +46,6 @@ public:
     std::int32_t Count() const { return FTotalData; }
     void First();
     TItem GetSite() const;
-    // The current site without a copy; the cursor must be on a node.
-    const TItem &CurrentSite() const { return FNodes[TmpPtr].Site; }
     void Next();
     TStatus Status() const { return FStatus; }
 
