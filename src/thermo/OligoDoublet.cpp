@@ -65,7 +65,7 @@ void TOligoDoublet::ReadEnergies() {
         // evaluates every sum to zero. Callers that need the file check ReadError().
         FTableEnergy = TableNNenergies{};
         FInitEnergies = TInitEnergies{};
-        FReadError = e.what();
+        FReadError = e.Reason();
     }
 }
 

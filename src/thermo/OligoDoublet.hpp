@@ -54,7 +54,7 @@ public:
     const TEnergies &SymmetryEner() const { return FSymmetryEner; }
     const std::string &EnergyFileSrc() const { return FEnergyFileSrc; }
     void SetEnergyFileSrc(const std::string &Value) { FEnergyFileSrc = Value; }
-    // Why the last ReadEnergies found no file to read (empty when it did):
+    // Why the last ReadEnergies could not read its file (empty when it could):
     // the reader itself stays silent, callers that must know ask here.
     const std::string &ReadError() const { return FReadError; }
 
