@@ -1,10 +1,10 @@
 // Behaviour every oligo model shares, checked on all four.
+#include "ThermoTestFiles.hpp"
 #include "text/Errors.hpp"
 #include "thermo/OligoDoublet.hpp"
 #include "thermo/OligoEmpirical.hpp"
 #include "thermo/OligoMismatch.hpp"
 #include "thermo/OligoSinglet.hpp"
-#include "ThermoTestFiles.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +21,8 @@ template <> std::unique_ptr<TOligoEmpirical> MakeModel() {
 }
 template <> std::unique_ptr<TOligoSinglet> MakeModel() {
     // Corrections of a plausible size (cal/mol); the values only need to be non-zero.
-    return std::make_unique<TOligoSinglet>(testing::WriteScratchFile(
-        "singlet.txt", "-120\n-80\n40\n-150\n60\n-30\n20\n-10\n"));
+    return std::make_unique<TOligoSinglet>(
+        testing::WriteScratchFile("singlet.txt", "-120\n-80\n40\n-150\n60\n-30\n20\n-10\n"));
 }
 template <> std::unique_ptr<TOligoDoublet> MakeModel() {
     return std::make_unique<TOligoDoublet>(FindDataFile(DoubletEnergyFile));

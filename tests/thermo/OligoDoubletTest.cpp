@@ -1,7 +1,7 @@
 #include "thermo/OligoDoublet.hpp"
 
-#include "text/Errors.hpp"
 #include "ThermoTestFiles.hpp"
+#include "text/Errors.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,15 +20,18 @@ struct Published {
 };
 const std::map<std::string, Published> &PublishedSteps() {
     static const std::map<std::string, Published> steps = [] {
-        std::map<std::string, Published> m{
-            {"AA", {-7.9, -22.2}},  {"AT", {-7.2, -20.4}}, {"TA", {-7.2, -21.3}},
-            {"CA", {-8.5, -22.7}},  {"GT", {-8.4, -22.4}}, {"CT", {-7.8, -21.0}},
-            {"GA", {-8.2, -22.2}},  {"CG", {-10.6, -27.2}}, {"GC", {-9.8, -24.4}},
-            {"GG", {-8.0, -19.9}}};
+        std::map<std::string, Published> m{{"AA", {-7.9, -22.2}}, {"AT", {-7.2, -20.4}},
+                                           {"TA", {-7.2, -21.3}}, {"CA", {-8.5, -22.7}},
+                                           {"GT", {-8.4, -22.4}}, {"CT", {-7.8, -21.0}},
+                                           {"GA", {-8.2, -22.2}}, {"CG", {-10.6, -27.2}},
+                                           {"GC", {-9.8, -24.4}}, {"GG", {-8.0, -19.9}}};
         // The same steps read on the other strand.
-        for (const auto &[from, to] : std::map<std::string, std::string>{
-                 {"AA", "TT"}, {"CA", "TG"}, {"GT", "AC"}, {"CT", "AG"}, {"GA", "TC"},
-                 {"GG", "CC"}})
+        for (const auto &[from, to] : std::map<std::string, std::string>{{"AA", "TT"},
+                                                                         {"CA", "TG"},
+                                                                         {"GT", "AC"},
+                                                                         {"CT", "AG"},
+                                                                         {"GA", "TC"},
+                                                                         {"GG", "CC"}})
             m[to] = m[from];
         return m;
     }();

@@ -1,7 +1,7 @@
 #include "thermo/OligoSinglet.hpp"
 
-#include "text/Errors.hpp"
 #include "ThermoTestFiles.hpp"
+#include "text/Errors.hpp"
 
 #include <gtest/gtest.h>
 

@@ -36,12 +36,12 @@ TEST_P(CompositionTest, CountsUpperCaseBasesAndAmbiguityLetters) {
     EXPECT_DOUBLE_EQ(oligo.GetXGC(), c.xgc);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CompositionTest,
-    ::testing::Values(CompositionCase{"", 0, 0, 0, 0.0},
-                      CompositionCase{"GGGGCCCCAA", 2, 8, 0, 0.8},
-                      CompositionCase{"acgt", 0, 0, 0, 0.0}, // lower case is not counted
-                      CompositionCase{"ACGTNRYU-", 2, 2, 3, 2.0 / 9.0}));
+INSTANTIATE_TEST_SUITE_P(Cases, CompositionTest,
+                         ::testing::Values(CompositionCase{"", 0, 0, 0, 0.0},
+                                           CompositionCase{"GGGGCCCCAA", 2, 8, 0, 0.8},
+                                           CompositionCase{"acgt", 0, 0, 0,
+                                                           0.0}, // lower case is not counted
+                                           CompositionCase{"ACGTNRYU-", 2, 2, 3, 2.0 / 9.0}));
 
 TEST(OligoclassTest, NewSequenceInvalidatesCachedCounts) {
     BareOligo oligo;
@@ -71,14 +71,14 @@ TEST_P(ComplementTest, ReverseComplementAndSymmetry) {
     EXPECT_EQ(oligo.GetSymmetry(), c.symmetry);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ComplementTest,
-    ::testing::Values(ComplementCase{"ACGT", "ACGT", TypeSymmetry::self_com},
-                      ComplementCase{"AACG", "CGTT", TypeSymmetry::non_self},
-                      ComplementCase{"", "", TypeSymmetry::self_com},
-                      ComplementCase{"acgt", std::string(4, '\0'), TypeSymmetry::non_self},
-                      ComplementCase{"BDKRNSWU", std::string("\0WSNYMHV", 8),
-                                     TypeSymmetry::non_self}));
+INSTANTIATE_TEST_SUITE_P(Cases, ComplementTest,
+                         ::testing::Values(ComplementCase{"ACGT", "ACGT", TypeSymmetry::self_com},
+                                           ComplementCase{"AACG", "CGTT", TypeSymmetry::non_self},
+                                           ComplementCase{"", "", TypeSymmetry::self_com},
+                                           ComplementCase{"acgt", std::string(4, '\0'),
+                                                          TypeSymmetry::non_self},
+                                           ComplementCase{"BDKRNSWU", std::string("\0WSNYMHV", 8),
+                                                          TypeSymmetry::non_self}));
 
 struct CensusCase {
     const char *sequence;
@@ -95,12 +95,12 @@ TEST_P(CensusTest, CountsWatsonCrickClasses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CensusTest,
-    ::testing::Values(CensusCase{"AAT", {.NAATT = 1, .NATAT = 1}},
-                      CensusCase{"GTAC", {.NTATA = 1, .NACGT = 2}},
-                      CensusCase{"CGCATGAGCTCC",
-                                 {.NCCGG = 1, .NATAT = 1, .NCGCG = 1, .NGCGC = 2, .NCATG = 2,
-                                  .NAGCT = 2, .NGATC = 2}},
-                      CensusCase{"ANTacg", {}}));
+    ::testing::Values(
+        CensusCase{"AAT", {.NAATT = 1, .NATAT = 1}}, CensusCase{"GTAC", {.NTATA = 1, .NACGT = 2}},
+        CensusCase{
+            "CGCATGAGCTCC",
+            {.NCCGG = 1, .NATAT = 1, .NCGCG = 1, .NGCGC = 2, .NCATG = 2, .NAGCT = 2, .NGATC = 2}},
+        CensusCase{"ANTacg", {}}));
 
 TEST(OligoclassTest, NumericCodeIsBase4WithLastLetterLeastSignificant) {
     BareOligo oligo;
@@ -108,7 +108,8 @@ TEST(OligoclassTest, NumericCodeIsBase4WithLastLetterLeastSignificant) {
     EXPECT_EQ(oligo.SequenceToNumeric("TA"), 12);
     EXPECT_EQ(oligo.SequenceToNumeric("ACGT"), 27);
     EXPECT_EQ(oligo.SequenceToNumeric("TTTT"), 255);
-    EXPECT_EQ(oligo.SequenceToNumeric("ANGT"), oligo.SequenceToNumeric("AGGT")); // N takes G's digit
+    EXPECT_EQ(oligo.SequenceToNumeric("ANGT"),
+              oligo.SequenceToNumeric("AGGT"));  // N takes G's digit
     EXPECT_EQ(oligo.SequenceToNumeric("CN"), 4); // last letter unknown: digit 0
     EXPECT_EQ(oligo.SequenceToNumeric(""), 0);
 }
