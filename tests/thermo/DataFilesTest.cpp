@@ -9,7 +9,7 @@
 namespace quintrel {
 namespace {
 
-TEST(DataFilesTest, FindsEveryShippedFileFromAnyWorkingFolder) {
+TEST(ShippedDataFilesTest, FindsEveryShippedFileFromAnyWorkingFolder) {
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path("/");
     for (const char *name : {DoubletEnergyFile, MismatchEnergyFile, MismatchInitFile}) {
@@ -21,7 +21,7 @@ TEST(DataFilesTest, FindsEveryShippedFileFromAnyWorkingFolder) {
     std::filesystem::current_path(previous);
 }
 
-TEST(DataFilesTest, MissingFileIsAnIoErrorNamingIt) {
+TEST(ShippedDataFilesTest, MissingFileIsAnIoErrorNamingIt) {
     try {
         FindDataFile("no_such_table.txt");
         FAIL() << "no error";

@@ -44,13 +44,13 @@ struct PublishedCase {
     double tmAt1M; // degrees Celsius, strand concentration 1 mM
 };
 
-class PublishedFigureTest : public ::testing::TestWithParam<PublishedCase> {};
+class DoubletPublishedFigureTest : public ::testing::TestWithParam<PublishedCase> {};
 
 // The sums of the shipped file equal the published step sums, and the melting
 // temperature at 1 M Na+ is 1000 dH / (dS + R ln C') - 273.15 with the end
 // initiations (and the symmetry term for a self-complementary duplex, C' = C,
 // else C' = C / 4).
-TEST_P(PublishedFigureTest, ShippedParametersReproducePublishedSums) {
+TEST_P(DoubletPublishedFigureTest, ShippedParametersReproducePublishedSums) {
     const std::string seq = GetParam().sequence;
     double h = 0.0, s = 0.0;
     for (std::size_t i = 0; i + 1 < seq.size(); ++i) {
@@ -80,7 +80,7 @@ TEST_P(PublishedFigureTest, ShippedParametersReproducePublishedSums) {
     EXPECT_NEAR(model.GetTm(), GetParam().tmAt1M, 0.01);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sequences, PublishedFigureTest,
+INSTANTIATE_TEST_SUITE_P(Sequences, DoubletPublishedFigureTest,
                          ::testing::Values(PublishedCase{"CGTTGAGCAG", 66.06},
                                            PublishedCase{"GACCTGAGTCAG", 69.12},
                                            PublishedCase{"AGCTTAGCTAACGGAT", 76.08},

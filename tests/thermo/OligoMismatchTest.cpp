@@ -180,9 +180,9 @@ struct PairingCase {
     double gibbs; // kcal/mol, hand-summed from the published table
 };
 
-class PairingTest : public ::testing::TestWithParam<PairingCase> {};
+class MismatchPairingTest : public ::testing::TestWithParam<PairingCase> {};
 
-TEST_P(PairingTest, ClassifiesStepsAndSumsTheDuplex) {
+TEST_P(MismatchPairingTest, ClassifiesStepsAndSumsTheDuplex) {
     const PairingCase &c = GetParam();
     TOligoMismatch model = ShippedModel();
     model.SetCheckEnds(c.checkEnds);
@@ -204,7 +204,7 @@ TEST_P(PairingTest, ClassifiesStepsAndSumsTheDuplex) {
 const double AA = -1.014670; // AA/TT
 
 INSTANTIATE_TEST_SUITE_P(
-    Duplexes, PairingTest,
+    Duplexes, MismatchPairingTest,
     ::testing::Values(
         PairingCase{"Perfect",
                     "ACGT",

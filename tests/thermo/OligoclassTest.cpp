@@ -24,9 +24,9 @@ struct CompositionCase {
     double xgc;
 };
 
-class CompositionTest : public ::testing::TestWithParam<CompositionCase> {};
+class OligoCompositionTest : public ::testing::TestWithParam<CompositionCase> {};
 
-TEST_P(CompositionTest, CountsUpperCaseBasesAndAmbiguityLetters) {
+TEST_P(OligoCompositionTest, CountsUpperCaseBasesAndAmbiguityLetters) {
     const CompositionCase &c = GetParam();
     BareOligo oligo;
     oligo.SetOligonucleotide(c.sequence);
@@ -36,7 +36,7 @@ TEST_P(CompositionTest, CountsUpperCaseBasesAndAmbiguityLetters) {
     EXPECT_DOUBLE_EQ(oligo.GetXGC(), c.xgc);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CompositionTest,
+INSTANTIATE_TEST_SUITE_P(Cases, OligoCompositionTest,
                          ::testing::Values(CompositionCase{"", 0, 0, 0, 0.0},
                                            CompositionCase{"GGGGCCCCAA", 2, 8, 0, 0.8},
                                            CompositionCase{"acgt", 0, 0, 0,
@@ -61,9 +61,9 @@ struct ComplementCase {
     TypeSymmetry symmetry;
 };
 
-class ComplementTest : public ::testing::TestWithParam<ComplementCase> {};
+class OligoComplementTest : public ::testing::TestWithParam<ComplementCase> {};
 
-TEST_P(ComplementTest, ReverseComplementAndSymmetry) {
+TEST_P(OligoComplementTest, ReverseComplementAndSymmetry) {
     const ComplementCase &c = GetParam();
     BareOligo oligo;
     oligo.SetOligonucleotide(c.sequence);
@@ -71,7 +71,7 @@ TEST_P(ComplementTest, ReverseComplementAndSymmetry) {
     EXPECT_EQ(oligo.GetSymmetry(), c.symmetry);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ComplementTest,
+INSTANTIATE_TEST_SUITE_P(Cases, OligoComplementTest,
                          ::testing::Values(ComplementCase{"ACGT", "ACGT", TypeSymmetry::self_com},
                                            ComplementCase{"AACG", "CGTT", TypeSymmetry::non_self},
                                            ComplementCase{"", "", TypeSymmetry::self_com},
@@ -85,16 +85,16 @@ struct CensusCase {
     TRecNN census;
 };
 
-class CensusTest : public ::testing::TestWithParam<CensusCase> {};
+class OligoCensusTest : public ::testing::TestWithParam<CensusCase> {};
 
-TEST_P(CensusTest, CountsWatsonCrickClasses) {
+TEST_P(OligoCensusTest, CountsWatsonCrickClasses) {
     BareOligo oligo;
     oligo.SetOligonucleotide(GetParam().sequence);
     EXPECT_EQ(oligo.GetRecNN(), GetParam().census);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, CensusTest,
+    Cases, OligoCensusTest,
     ::testing::Values(
         CensusCase{"AAT", {.NAATT = 1, .NATAT = 1}}, CensusCase{"GTAC", {.NTATA = 1, .NACGT = 2}},
         CensusCase{
