@@ -51,6 +51,10 @@ struct GoldenCase {
     std::vector<std::string> args;
 };
 
+void PrintTo(const GoldenCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
 class OligoCommandTest : public ::testing::TestWithParam<GoldenCase> {};
 
 TEST_P(OligoCommandTest, PrintsTheGoldenOutput) {

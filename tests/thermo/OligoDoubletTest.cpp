@@ -44,6 +44,10 @@ struct PublishedCase {
     double tmAt1M; // degrees Celsius, strand concentration 1 mM
 };
 
+void PrintTo(const PublishedCase &c, std::ostream *os) {
+    *os << c.sequence;
+}
+
 class DoubletPublishedFigureTest : public ::testing::TestWithParam<PublishedCase> {};
 
 // The sums of the shipped file equal the published step sums, and the melting
@@ -119,6 +123,10 @@ struct ReaderCase {
     Published init[2]; // GC end, AT end
     Published symmetry;
 };
+
+void PrintTo(const ReaderCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class DoubletReaderTest : public ::testing::TestWithParam<ReaderCase> {};
 

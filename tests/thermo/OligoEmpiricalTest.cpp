@@ -11,6 +11,10 @@ struct EmpiricalCase {
     double tm; // 81.5 + 7.2092804 ln Na + 41 xGC - 500 / length
 };
 
+void PrintTo(const EmpiricalCase &c, std::ostream *os) {
+    *os << c.sequence;
+}
+
 class OligoEmpiricalTest : public ::testing::TestWithParam<EmpiricalCase> {};
 
 TEST_P(OligoEmpiricalTest, MeltingTemperatureFromCompositionLengthAndSodium) {

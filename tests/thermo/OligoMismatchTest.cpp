@@ -180,6 +180,10 @@ struct PairingCase {
     double gibbs; // kcal/mol, hand-summed from the published table
 };
 
+void PrintTo(const PairingCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
 class MismatchPairingTest : public ::testing::TestWithParam<PairingCase> {};
 
 TEST_P(MismatchPairingTest, ClassifiesStepsAndSumsTheDuplex) {

@@ -42,6 +42,10 @@ struct SingletCase {
     double h, s, g25, tm;
 };
 
+void PrintTo(const SingletCase &c, std::ostream *os) {
+    *os << c.sequence;
+}
+
 class SingletValuesTest : public ::testing::TestWithParam<SingletCase> {};
 
 TEST_P(SingletValuesTest, EnergiesAndMeltingTemperature) {

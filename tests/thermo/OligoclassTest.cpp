@@ -24,6 +24,10 @@ struct CompositionCase {
     double xgc;
 };
 
+void PrintTo(const CompositionCase &c, std::ostream *os) {
+    *os << c.sequence;
+}
+
 class OligoCompositionTest : public ::testing::TestWithParam<CompositionCase> {};
 
 TEST_P(OligoCompositionTest, CountsUpperCaseBasesAndAmbiguityLetters) {
@@ -61,6 +65,10 @@ struct ComplementCase {
     TypeSymmetry symmetry;
 };
 
+void PrintTo(const ComplementCase &c, std::ostream *os) {
+    *os << c.sequence;
+}
+
 class OligoComplementTest : public ::testing::TestWithParam<ComplementCase> {};
 
 TEST_P(OligoComplementTest, ReverseComplementAndSymmetry) {
@@ -84,6 +92,10 @@ struct CensusCase {
     const char *sequence;
     TRecNN census;
 };
+
+void PrintTo(const CensusCase &c, std::ostream *os) {
+    *os << c.sequence;
+}
 
 class OligoCensusTest : public ::testing::TestWithParam<CensusCase> {};
 
