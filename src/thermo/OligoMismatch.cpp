@@ -229,19 +229,18 @@ TSubstructure TOligoMismatch::GetSubstructure(std::int32_t Flag) const {
 
 // Interior steps count in full; a mismatch next to an end counts only when it
 // stabilises; end overhangs count nothing.
-double TOligoMismatch::StepProperty(TSubstructure Substructure, std::size_t Index,
-                                    TThermodynamic Thermodynamic) const {
+bool TOligoMismatch::StepCounts(TSubstructure Substructure, std::size_t Index) const {
     switch (Substructure) {
     case TSubstructure::Perfect:
     case TSubstructure::DoubInt:
     case TSubstructure::SingMis5:
     case TSubstructure::SingMis3:
-        return TableValue(Index, Thermodynamic);
+        return true;
     case TSubstructure::PenSing5:
     case TSubstructure::PenSing3:
-        return FTableNN[Index].Gibbs < 0.0 ? TableValue(Index, Thermodynamic) : 0.0;
+        return FTableNN[Index].Gibbs < 0.0;
     default:
-        return 0.0;
+        return false;
     }
 }
 
@@ -249,8 +248,8 @@ double TOligoMismatch::SubstructureProperty(TSubstructure Substructure, std::str
                                             TThermodynamic Thermodynamic) const {
     if (NNNN.size() != 4)
         return 0.0;
-    return StepProperty(Substructure, static_cast<std::size_t>(SequenceToNumeric(NNNN)),
-                        Thermodynamic);
+    const auto index = static_cast<std::size_t>(SequenceToNumeric(NNNN));
+    return StepCounts(Substructure, index) ? TableValue(index, Thermodynamic) : 0.0;
 }
 
 void TOligoMismatch::CheckPairingProperties() {
@@ -287,14 +286,24 @@ void TOligoMismatch::ClassifyStep(std::int32_t N) {
     const std::size_t index = KeyIndex(p1, p2, t1, t2);
     TStructureNN &step = Step(N);
     step.M = N;
-    step.ParM.assign(&FSequence[n - 1], 2);
+    // Two-letter strings stay in their small-string buffers: no allocation per site.
+    step.ParM.resize(2);
+    step.ParM[0] = p1;
+    step.ParM[1] = p2;
     step.ParN.resize(2);
     step.ParN[0] = t1;
     step.ParN[1] = t2;
     step.Strc = FSubstructure;
-    step.H = StepProperty(step.Strc, index, TThermodynamic::enthalpy);
-    step.S = StepProperty(step.Strc, index, TThermodynamic::entropy);
-    step.G = StepProperty(step.Strc, index, TThermodynamic::Gibbs);
+    if (StepCounts(step.Strc, index)) {
+        const TNNvalues &entry = FTableNN[index];
+        step.H = entry.Enthalpy;
+        step.S = entry.Entropy;
+        step.G = entry.Gibbs;
+    } else {
+        step.H = 0.0;
+        step.S = 0.0;
+        step.G = 0.0;
+    }
     FH += step.H;
     FS += step.S;
     FG += step.G;

@@ -107,8 +107,7 @@ public:
 
 private:
     double TableValue(std::size_t Index, TThermodynamic Thermodynamic) const;
-    double StepProperty(TSubstructure Substructure, std::size_t Index,
-                        TThermodynamic Thermodynamic) const;
+    bool StepCounts(TSubstructure Substructure, std::size_t Index) const;
     void ClassifyStep(std::int32_t N);
     TStructureNN &Step(std::int32_t M) { return FSecondaryStrc[static_cast<std::size_t>(M - 1)]; }
 
