@@ -91,21 +91,25 @@ void TOligoDoublet::ReadEnergyFile() {
         }
         if (section == Section::none || fields.size() < 5)
             continue;
-        const TEnergies values = RowEnergies(fields, reader);
-        ++row;
-        if (section == Section::NNvalues) {
-            FTableEnergy[row - 1] =
-                TNNEnergies{fields[1], values.Enthalpy, values.Entropy, values.Gibbs};
-            if (row == 10)
-                section = Section::none;
-        } else if (section == Section::INIvalues) {
-            (fields[1] == "GC" ? FInitEnergies.GCEnd : FInitEnergies.ATEnd) = values;
-            if (row == 2)
-                section = Section::none;
-        } else {
-            FSymmetryEner = values;
+        if (!StoreRow(static_cast<std::uint8_t>(section), ++row, fields[1],
+                      RowEnergies(fields, reader)))
             section = Section::none;
-        }
+    }
+}
+
+// Stores one row of the open section; false when the section is then full.
+bool TOligoDoublet::StoreRow(std::uint8_t SectionKind, int Row, const std::string &Name,
+                             const TEnergies &Values) {
+    switch (static_cast<Section>(SectionKind)) {
+    case Section::NNvalues:
+        FTableEnergy[Row - 1] = TNNEnergies{Name, Values.Enthalpy, Values.Entropy, Values.Gibbs};
+        return Row < 10;
+    case Section::INIvalues:
+        (Name == "GC" ? FInitEnergies.GCEnd : FInitEnergies.ATEnd) = Values;
+        return Row < 2;
+    default:
+        FSymmetryEner = Values;
+        return false;
     }
 }
 

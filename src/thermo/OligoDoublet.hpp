@@ -72,6 +72,8 @@ protected:
 
 private:
     void ReadEnergyFile();
+    bool StoreRow(std::uint8_t SectionKind, int Row, const std::string &Name,
+                  const TEnergies &Values);
     double SumOverTable(double TNNEnergies::*Value);
 };
 
