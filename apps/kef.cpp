@@ -16,7 +16,8 @@ namespace {
 using namespace quintrel;
 
 int UsageFailure(const std::string &message) {
-    std::cout << "Error: " << message << "\n";
+    std::cout.flush();
+    std::cerr << "Error: " << message << "\n";
     kefparam::ShowHelp(std::cout);
     return 2;
 }
@@ -60,7 +61,7 @@ int main(int argc, char **argv) {
         return UsageFailure(e.what());
     } catch (const Error &e) {
         std::cout.flush();
-        std::cout << "\nError: " << e.what() << "\n";
+        std::cerr << "Error: " << e.what() << "\n";
         return 1;
     }
 }
