@@ -212,8 +212,16 @@ void TSortedVotes::CollectOrdered(std::int32_t HitCutoff) {
             i = j;
         }
     }
-    std::sort(FReached.begin(), FReached.end(),
-              [](const TReached &a, const TReached &b) { return a.Seq < b.Seq; });
+    // Order by the vote that reached the threshold: vote numbers are unique
+    // and below FSeq, so a slot per vote number sorts them in one pass.
+    FOrder.assign(FSeq, -1);
+    for (std::size_t k = 0; k < FReached.size(); ++k)
+        FOrder[FReached[k].Seq] = static_cast<std::int32_t>(k);
+    FSorted.clear();
+    for (std::int32_t k : FOrder)
+        if (k >= 0)
+            FSorted.push_back(FReached[static_cast<std::size_t>(k)]);
+    FReached.swap(FSorted);
 }
 
 } // namespace taarray

@@ -132,6 +132,8 @@ private:
     std::vector<std::uint64_t> FScratch;
     std::vector<std::uint32_t> FCounts;
     std::vector<TReached> FReached;
+    std::vector<TReached> FSorted;
+    std::vector<std::int32_t> FOrder;
     std::uint32_t FSeq = 0;
 };
 
