@@ -223,28 +223,41 @@ void HashProbeOld(THashTablaclass &PosArray, std::int32_t PHSize, std::string_vi
 }
 
 namespace {
-// Mismatches of the probe against the partner strand of the target section
-// of |Probe| bases at Start (1-based, direct strand), read straight from the
-// target: a direct site pairs with the strand opposite a copy of the probe,
-// a complementary one with the section itself. This is Compare's count when
-// neither the probe nor the partner strand holds an "X", and Compare gives
-// the whole length otherwise, so a candidate it rejects is truly rejected.
-// Stops counting past Limit.
-std::int32_t QuickMismatches(std::string_view Target, std::string_view Probe, std::int64_t Start,
-                             bool Direct, std::int32_t Limit) {
-    const std::string_view section =
-        Target.substr(static_cast<std::size_t>(Start - 1), Probe.size());
-    const std::size_t len = Probe.size();
-    std::int32_t count = 0;
-    for (std::size_t i = 0; i < len && count <= Limit; ++i) {
-        const char p = Probe[i];
-        const bool pairs = Direct
-                               ? (BaseCode(p) >= 0 && section[i] == p)
-                               : (BaseCode(p) >= 0 && section[len - 1 - i] == "TGCA"[BaseCode(p)]);
-        count += pairs ? 0 : 1;
+// The bases a target section must hold, position by position, for the probe
+// to pair with the strand opposite it (Direct: a copy of the probe) or with
+// the section itself (Complementary: the probe's reverse complement).
+// Probe characters other than A, C, G, T pair with nothing: Valid is 0 there.
+struct TPairPattern {
+    std::string Direct, Complementary;
+    std::vector<std::uint8_t> ValidDirect, ValidComplementary;
+
+    explicit TPairPattern(std::string_view Probe)
+        : Direct(Probe), Complementary(Probe.size(), '\0'), ValidDirect(Probe.size()),
+          ValidComplementary(Probe.size()) {
+        const std::size_t len = Probe.size();
+        for (std::size_t i = 0; i < len; ++i) {
+            const int code = BaseCode(Probe[i]);
+            ValidDirect[i] = code >= 0;
+            ValidComplementary[len - 1 - i] = code >= 0;
+            Complementary[len - 1 - i] = code >= 0 ? "TGCA"[code] : '\0';
+        }
     }
-    return count;
-}
+
+    // Mismatches of the probe against the partner strand of the section of
+    // the target starting at Start (0-based): Compare's count when neither
+    // the probe nor the partner strand holds an "X", and Compare gives the
+    // whole length otherwise, so a candidate rejected here is truly rejected.
+    std::int32_t Mismatches(std::string_view Target, std::size_t Start, bool OnDirect) const {
+        const std::string &want = OnDirect ? Direct : Complementary;
+        const std::uint8_t *valid = OnDirect ? ValidDirect.data() : ValidComplementary.data();
+        const char *section = Target.data() + Start;
+        const std::size_t len = want.size();
+        std::int32_t matches = 0;
+        for (std::size_t i = 0; i < len; ++i) // no early exit: branch-free, vectorizable
+            matches += (section[i] == want[i]) & valid[i];
+        return static_cast<std::int32_t>(len) - matches;
+    }
+};
 } // namespace
 
 void KefHybridization(TDNAoligoMismatch &DNA, TSitesList &Sites, const std::string &Probe,
@@ -254,6 +267,7 @@ void KefHybridization(TDNAoligoMismatch &DNA, TSitesList &Sites, const std::stri
     const auto lenSec = static_cast<std::int32_t>(Probe.size());
     const std::int64_t dnaLen = DNA.GetDNALength();
     const bool anyCount = Allowed == TAllowed::allsites;
+    const TPairPattern pattern(Probe);
     THybSite best;
     bool haveBest = false;
     for (Sites.First(); Sites.Status() != linked::TStatus::EOL; Sites.Next()) {
@@ -261,7 +275,8 @@ void KefHybridization(TDNAoligoMismatch &DNA, TSitesList &Sites, const std::stri
         const bool direct = site.Strand == TStrand::tsDirect;
         const std::int64_t start = direct ? site.Position : dnaLen - site.Position - lenSec + 2;
         if (!anyCount && start >= 1 && start + lenSec - 1 <= dnaLen &&
-            QuickMismatches(DNA.Sequence(), Probe, start, direct, Mismatches) > Mismatches)
+            pattern.Mismatches(DNA.Sequence(), static_cast<std::size_t>(start - 1), direct) >
+                Mismatches)
             continue;
         oligo.SetOligonucleotide(Probe);
         oligo.SetComplement(direct ? DNA.GetComplementarySection(site.Position, lenSec)
