@@ -8,18 +8,30 @@
 #include "text/Tools3.hpp"
 #include "thermo/DataFiles.hpp"
 
+#include <cstdio>
+#include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 
 namespace {
 
 using namespace quintrel;
 
+constexpr int kExitDone = 0;
+constexpr int kExitDataError = 1;
+constexpr int kExitCommandLine = 2;
+
 int UsageFailure(const std::string &message) {
-    std::cout.flush();
-    std::cerr << "Error: " << message << "\n";
+    std::cout << "Error: " << message << "\n";
     kefparam::ShowHelp(std::cout);
-    return 2;
+    return kExitCommandLine;
+}
+
+int DataFailure(const char *what) {
+    std::cout.flush();
+    std::cerr << "kef: " << what << "\n";
+    return kExitDataError;
 }
 
 int Run(kefparam::TKefRun &run) {
@@ -39,12 +51,13 @@ int Run(kefparam::TKefRun &run) {
         RunKef(probes, p, std::cout);
     std::cout << "Results written to " << p.ResultsFile << "\n"
               << "Finished! ... \n";
-    return 0;
+    return kExitDone;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
+    std::ios::sync_with_stdio(false);
     kefparam::PrintBanner(std::cout);
     if (argc < 2)
         return UsageFailure("No parameters given.");
@@ -54,14 +67,23 @@ int main(int argc, char **argv) {
         line += ' ';
     }
     kefparam::TKefRun run = kefparam::SetParameterDefaults();
+    int status = kExitDone;
     try {
         kefparam::SetParams(GetDataFromLine(line, " ", false), run, std::cout);
-        return Run(run);
+        status = Run(run);
     } catch (const UsageError &e) {
-        return UsageFailure(e.what());
+        status = UsageFailure(e.what());
     } catch (const Error &e) {
-        std::cout.flush();
-        std::cerr << "Error: " << e.what() << "\n";
-        return 1;
+        status = DataFailure(e.what());
+    } catch (const std::bad_alloc &) {
+        status = DataFailure("out of memory");
+    } catch (const std::exception &e) {
+        status = DataFailure(e.what());
     }
+    std::cout.flush();
+    if (!std::cout) {
+        std::fputs("kef: cannot write to standard output\n", stderr);
+        return kExitDataError;
+    }
+    return status;
 }

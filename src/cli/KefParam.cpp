@@ -184,12 +184,12 @@ TKefRun SetParameterDefaults() {
 }
 
 void PrintBanner(std::ostream &Out) {
-    Out << "Quintrel: DNA probe set analysis suite\n"
-        << "KEF: Probe hybridization search v 3.5a\n"
-        << "Finds where each probe hybridizes in every target sequence,\n"
-        << "with up to a given number of mismatches and its free energy\n"
-        << "(nearest-neighbour model with mismatch parameters).\n"
-        << "\n";
+    Out << "Quintrel: Analysis Suite for DNA Probe Sets\n"
+           "KEF: Probe Hybridization Search v 3.5a\n"
+           "Written by the Quintrel development team\n"
+           "Hybridization sites and free energies of probe sets in target sequences\n"
+           "Free to use, copy and change; no warranty of any kind\n"
+           "\n";
 }
 
 void ShowHelp(std::ostream &Out) {

@@ -35,7 +35,7 @@ TEST(KefCommandTest, NoParametersShowsTheHelp) {
     const Outcome o = Kef(dir, "");
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.out, Golden("kef_usage.txt"));
-    EXPECT_EQ(o.err, "Error: No parameters given.\n");
+    EXPECT_EQ(o.err, "");
 }
 
 TEST(KefCommandTest, CommandLineErrorsEndWithStatus2) {
@@ -50,8 +50,9 @@ TEST(KefCommandTest, CommandLineErrorsEndWithStatus2) {
     for (const auto &[arguments, message] : cases) {
         const Outcome o = Kef(dir, arguments);
         EXPECT_EQ(o.status, 2) << arguments;
-        EXPECT_EQ(o.err.rfind(message, 0), 0u) << o.err;
+        EXPECT_NE(o.out.find("\n" + message), std::string::npos) << o.out;
         EXPECT_NE(o.out.find("Syntax: KEF"), std::string::npos);
+        EXPECT_EQ(o.err, "");
     }
 }
 
@@ -61,11 +62,11 @@ TEST(KefCommandTest, UnreadableInputEndsWithStatus1) {
     const Outcome o =
         Kef(dir, "-TARGETLIST targets.txt -PROBEFILE " + kData + "probes.txt -RESULTSFILE r.kef");
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err.rfind("Error: " + dir.File("missing.fa") + ": ", 0), 0u) << o.err;
+    EXPECT_EQ(o.err.rfind("kef: " + dir.File("missing.fa") + ": ", 0), 0u) << o.err;
     EXPECT_FALSE(std::filesystem::exists(dir.File("r.kef")));
     const Outcome noList = Kef(dir, "-TARGETLIST none.txt -PROBEFILE p -RESULTSFILE r.kef");
     EXPECT_EQ(noList.status, 1);
-    EXPECT_EQ(noList.err.rfind("Error: none.txt: ", 0), 0u) << noList.err;
+    EXPECT_EQ(noList.err.rfind("kef: none.txt: ", 0), 0u) << noList.err;
 }
 
 TEST(KefCommandTest, RunsFromAnyFolderWithTheShippedEnergyFiles) {
