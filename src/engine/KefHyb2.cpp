@@ -121,6 +121,10 @@ void MakeLookupTable(std::string_view Sequence, std::int32_t HashSize, TLookupTa
     Table.InsertDescending(codes);
 }
 
+void MakeLookupTable(const Tdnaclass &DNA, std::int32_t HashSize, TLookupTable &Table) {
+    MakeLookupTable(DNA.Sequence(), HashSize, Table);
+}
+
 void MakeProbeLookupTable(std::string_view Probe, std::int32_t HashSize, TLookupTable &Table) {
     const auto len = static_cast<std::int32_t>(Probe.size());
     for (std::int32_t i = 1; i <= len - HashSize + 1; ++i)

@@ -22,6 +22,7 @@
 namespace quintrel {
 
 class TDNAoligoMismatch;
+class Tdnaclass;
 
 // Mismatches of probe `Seq1` against site `Seq2` (the partner strand written
 // 5'->3'): the i-th probe base faces the i-th character from the end of the
@@ -46,6 +47,8 @@ bool SearchBadBases(std::string_view SubSeq);
 // Indexes every word of `WordSize` bases of `Sequence` made of A, C, G, T
 // only, at its 1-based start; chains read back in increasing position order.
 void MakeLookupTable(std::string_view Sequence, std::int32_t HashSize, TLookupTable &Table);
+// The same over a sequence object's bases.
+void MakeLookupTable(const Tdnaclass &DNA, std::int32_t HashSize, TLookupTable &Table);
 // Indexes the probe's own words, positions 1 upward, without a base check.
 void MakeProbeLookupTable(std::string_view Probe, std::int32_t HashSize, TLookupTable &Table);
 // One line per chain: its index right-aligned in 4 columns, " : ", its length.
