@@ -80,12 +80,14 @@ THashTablaclass::THashTablaclass(std::int32_t HTSize) {
 }
 
 void THashTablaclass::Reset(std::int32_t HTSize) {
+    if (HTSize < 1)
+        HTSize = 1; // every position needs a bucket to hash to
     if (HTSize == FSize) {
         // Same size: only the buckets that were used need emptying.
         for (std::int32_t key : FTouched)
             FHashTable[key] = TBucket{};
     } else {
-        FHashTable.assign(static_cast<std::size_t>(HTSize < 0 ? 0 : HTSize), TBucket{});
+        FHashTable.assign(static_cast<std::size_t>(HTSize), TBucket{});
     }
     FTouched.clear();
     FPool.clear();

@@ -61,7 +61,7 @@ class THashTablaclass {
 public:
     explicit THashTablaclass(std::int32_t HTSize);
 
-    // Empty the table and give it `HTSize` buckets, keeping the storage.
+    // Empty the table and give it `HTSize` buckets (at least one), keeping the storage.
     void Reset(std::int32_t HTSize);
 
     std::int32_t HashKey(std::int32_t Position) const { return Position % FSize; }
