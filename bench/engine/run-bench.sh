@@ -43,7 +43,7 @@ echo "genome: $genome_gz ($(grep -v '>' "$work/genome.fa" | tr -d '\n' | wc -c) 
 measure() {
     /usr/bin/time -f "%e %M" -o "$work/time.txt" "$@" >/dev/null 2>"$work/stderr.txt" ||
         { cat "$work/stderr.txt"; return 1; }
-    awk '{ printf "%s %.1f", $1, $2 / 1024 }' "$work/time.txt"
+    awk '{ printf "%s %.1f\n", $1, $2 / 1024 }' "$work/time.txt"
 }
 
 if [ "$peers" = yes ]; then

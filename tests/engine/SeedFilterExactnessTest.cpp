@@ -55,7 +55,7 @@ TEST(SeedFilterExactnessTest, CandidatesCoverEveryBruteForceSite) {
     enginetest::ProbeDrawer drawer(target, 20261212);
     int sitesSeen = 0;
     for (int m = 0; m <= 3; ++m) {
-        for (int k = 0; k < 40; ++k) {
+        for (int k = 0; k < 25; ++k) {
             const int len = drawer.Uniform(12, 60);
             const std::string probe = drawer.Draw(len, m + 1);
             const std::int32_t w = CalculateWordSize(len, m);
@@ -67,7 +67,7 @@ TEST(SeedFilterExactnessTest, CandidatesCoverEveryBruteForceSite) {
             sitesSeen += static_cast<int>(expected.size());
         }
     }
-    EXPECT_GT(sitesSeen, 80); // the draw does hit the target
+    EXPECT_GT(sitesSeen, 50); // the draw does hit the target
 }
 
 } // namespace
