@@ -204,18 +204,28 @@ void HashProbe(THashTablaclass &PosArrayD, THashTablaclass &PosArrayC, std::int3
               });
 }
 
-void HashProbe(TSortedVotes &Votes, std::string_view Probe, std::int32_t HashSize,
+void HashProbe(TVoteTable &Votes, std::string_view Probe, std::int32_t HashSize,
                const TLookupTable &Table, std::int32_t DNALen, std::int32_t HitCutoff,
                TStrand Strand, TSitesList &Sites) {
     if (!Searchable(HashSize, Table))
         return;
-    Votes.Reset();
-    CastVotes(Probe, HashSize, Table, DNALen, Strand != TStrand::tsComplementary,
-              Strand != TStrand::tsDirect,
-              [&Votes](std::int32_t start, int strand) { Votes.Add(start, strand); });
-    Votes.Collect(HitCutoff, [&Sites](std::int32_t start, int strand) {
-        Sites.Insert(TSite{start, kStrands[strand]});
-    });
+    const bool direct = Strand != TStrand::tsComplementary;
+    const bool complementary = Strand != TStrand::tsDirect;
+    std::size_t maxVotes = 0;
+    for (std::size_t i = 0; i + HashSize <= Probe.size(); ++i) {
+        const std::string_view word = Probe.substr(i, static_cast<std::size_t>(HashSize));
+        if (direct)
+            maxVotes += static_cast<std::size_t>(Table.ChainLength(PerfectHash(word)));
+        if (complementary)
+            maxVotes += static_cast<std::size_t>(
+                Table.ChainLength(PerfectHash(GetComplement(std::string(word)))));
+    }
+    Votes.Reset(maxVotes);
+    CastVotes(Probe, HashSize, Table, DNALen, direct, complementary,
+              [&](std::int32_t start, int strand) {
+                  if (Votes.Vote(start, strand, HitCutoff))
+                      Sites.Insert(TSite{start, kStrands[strand]});
+              });
 }
 
 void HashProbeOld(THashTablaclass &PosArray, std::int32_t PHSize, std::string_view Probe,

@@ -63,9 +63,10 @@ void ShowHashData(TLookupTable &Table, std::int32_t NoChains, std::ostream &Out)
 void HashProbe(THashTablaclass &PosArrayD, THashTablaclass &PosArrayC, std::int32_t PHSize,
                std::string_view Probe, std::int32_t HashSize, const TLookupTable &Table,
                std::int32_t DNALen, std::int32_t HitCutoff, TStrand Strand, TSitesList &Sites);
-// The same candidates in the same order, counted by sorting the votes
-// instead of hashing each one (TSortedVotes); what the run driver uses.
-void HashProbe(TSortedVotes &Votes, std::string_view Probe, std::int32_t HashSize,
+// The same candidates in the same order, counted in one table for both
+// strands that is reused from probe to probe (TVoteTable); what the run
+// driver uses.
+void HashProbe(TVoteTable &Votes, std::string_view Probe, std::int32_t HashSize,
                const TLookupTable &Table, std::int32_t DNALen, std::int32_t HitCutoff,
                TStrand Strand, TSitesList &Sites);
 // Direct strand only.

@@ -258,7 +258,7 @@ private:
     // Probe indexes by word size, sizes in order of first use.
     std::vector<std::pair<std::int32_t, std::vector<std::int32_t>>> FGroups;
     std::unique_ptr<TLookupTable> FLookupTable;
-    TSortedVotes FVotes;
+    TVoteTable FVotes;
     TSitesList FSites;
     THybSitesList FHybSites;
 };

@@ -158,72 +158,21 @@ void THashTablaclass::CalcularCobertura() {
     FCobertura = static_cast<std::int32_t>(FTouched.size());
 }
 
-void TSortedVotes::Reset() {
-    FVotes[0].clear();
-    FVotes[1].clear();
-    FSeq = 0;
-}
-
-void TSortedVotes::SortByStart(std::vector<std::uint64_t> &Votes) {
-    // LSD radix sort on the start (the high half) in as few passes of at
-    // most 12 bits as the largest start needs. Each pass is stable, so votes
-    // on one start stay in the order cast.
-    std::uint64_t largest = 0;
-    for (std::uint64_t v : Votes)
-        largest = v > largest ? v : largest;
-    int bits = 0;
-    while (bits < 32 && (largest >> (32 + bits)) != 0)
+void TVoteTable::Reset(std::size_t MaxVotes) {
+    // At most half full, so that a probe sequence stays short.
+    std::size_t size = 1024;
+    int bits = 10;
+    while (size < 2 * MaxVotes) {
+        size <<= 1;
         ++bits;
-    if (bits == 0)
-        return;
-    const int passes = (bits + 11) / 12;
-    const int width = (bits + passes - 1) / passes;
-    const std::uint64_t mask = (std::uint64_t{1} << width) - 1;
-    FScratch.resize(Votes.size());
-    FCounts.resize(std::size_t{1} << width);
-    for (int pass = 0, shift = 32; pass < passes; ++pass, shift += width) {
-        std::fill(FCounts.begin(), FCounts.end(), 0u);
-        for (std::uint64_t v : Votes)
-            ++FCounts[(v >> shift) & mask];
-        std::uint32_t total = 0;
-        for (std::uint32_t &c : FCounts) {
-            const std::uint32_t here = c;
-            c = total;
-            total += here;
-        }
-        for (std::uint64_t v : Votes)
-            FScratch[FCounts[(v >> shift) & mask]++] = v;
-        Votes.swap(FScratch);
     }
-}
-
-void TSortedVotes::CollectOrdered(std::int32_t HitCutoff) {
-    FReached.clear();
-    const std::size_t need = HitCutoff < 1 ? 1 : static_cast<std::size_t>(HitCutoff);
-    for (int strand = 0; strand < 2; ++strand) {
-        std::vector<std::uint64_t> &votes = FVotes[strand];
-        SortByStart(votes);
-        for (std::size_t i = 0; i < votes.size();) {
-            const std::uint64_t start = votes[i] >> 32;
-            std::size_t j = i + 1;
-            while (j < votes.size() && votes[j] >> 32 == start)
-                ++j;
-            if (j - i >= need)
-                FReached.push_back(TReached{static_cast<std::uint32_t>(votes[i + need - 1]),
-                                            static_cast<std::int32_t>(start), strand});
-            i = j;
-        }
+    if (size > FSlots.size() || ++FRound > kRoundMask) {
+        FSlots.assign(std::max(size, FSlots.size()), 0);
+        FRound = 1; // round 0 marks a never used slot
     }
-    // Order by the vote that reached the threshold: vote numbers are unique
-    // and below FSeq, so a slot per vote number sorts them in one pass.
-    FOrder.assign(FSeq, -1);
-    for (std::size_t k = 0; k < FReached.size(); ++k)
-        FOrder[FReached[k].Seq] = static_cast<std::int32_t>(k);
-    FSorted.clear();
-    for (std::int32_t k : FOrder)
-        if (k >= 0)
-            FSorted.push_back(FReached[static_cast<std::size_t>(k)]);
-    FReached.swap(FSorted);
+    // Use the first `size` slots only: a small probe keeps its votes close.
+    FMask = size - 1;
+    FShift = 64 - bits;
 }
 
 } // namespace taarray

@@ -4,6 +4,7 @@
 // them in order.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -97,44 +98,55 @@ private:
     std::int32_t FCobertura = 0;
 };
 
-// The search's vote counter for one probe in one target, built for speed: it
-// logs every vote (start, strand) in the order cast and counts them all at
-// once by sorting the log, which touches memory in order instead of probing a
-// table per vote. Collect yields the same starts, in the same order, as a
-// THashTablaclass per strand would when each start is reported the moment its
-// count reaches the threshold.
-class TSortedVotes {
+// The search's vote counter for one probe in one target, built for speed:
+// one open-addressing table for both strands, sized from the number of votes
+// the probe can cast, whose slots carry the number of the probe they were
+// last used for, so that starting the next probe costs nothing. It gives the
+// same counts, and so the same reports in the same order, as one
+// THashTablaclass per strand.
+class TVoteTable {
 public:
-    void Reset();
-    // Strand index: 0 direct, 1 complementary.
-    void Add(std::int32_t Start, int StrandIndex) {
-        FVotes[StrandIndex].push_back(
-            static_cast<std::uint64_t>(static_cast<std::uint32_t>(Start)) << 32 | FSeq++);
-    }
-    // Every (start, strand) with at least HitCutoff votes, in the order in
-    // which its HitCutoff-th vote was cast.
-    template <typename Sink> void Collect(std::int32_t HitCutoff, Sink sink) {
-        CollectOrdered(HitCutoff);
-        for (const TReached &r : FReached)
-            sink(r.Start, r.StrandIndex);
+    // Empties the table for a probe that casts at most MaxVotes votes.
+    void Reset(std::size_t MaxVotes);
+    // One more vote for (Start, strand index: 0 direct, 1 complementary);
+    // true exactly once per start and strand: when its count reaches HitCutoff.
+    bool Vote(std::int32_t Start, int StrandIndex, std::int32_t HitCutoff) {
+        const std::uint32_t key =
+            static_cast<std::uint32_t>(Start) << 1 | static_cast<std::uint32_t>(StrandIndex);
+        // Fibonacci hashing (Knuth, TAOCP vol. 3, 6.4) spreads neighbouring starts.
+        std::size_t slot = (key * 0x9E3779B97F4A7C15ull) >> FShift;
+        for (;; slot = (slot + 1) & FMask) {
+            std::uint64_t &entry = FSlots[slot];
+            if ((entry >> kCountBits & kRoundMask) != FRound) {
+                entry = std::uint64_t{key} << 32 | std::uint64_t{FRound} << kCountBits;
+                return Count(entry, HitCutoff);
+            }
+            if (static_cast<std::uint32_t>(entry >> 32) == key)
+                return Count(entry, HitCutoff);
+        }
     }
 
 private:
-    struct TReached {
-        std::uint32_t Seq;
-        std::int32_t Start;
-        int StrandIndex;
-    };
-    void CollectOrdered(std::int32_t HitCutoff);
-    void SortByStart(std::vector<std::uint64_t> &Votes);
+    // Slot layout: key (32 bits) | probe round (24 bits) | votes (8 bits).
+    static constexpr int kCountBits = 8;
+    static constexpr std::uint64_t kCountMask = 0xFF;
+    static constexpr std::uint64_t kReported = 0xFF; // thresholds stay below 255
+    static constexpr std::uint64_t kRoundMask = 0xFFFFFF;
 
-    std::vector<std::uint64_t> FVotes[2]; // start in the high half, vote number in the low
-    std::vector<std::uint64_t> FScratch;
-    std::vector<std::uint32_t> FCounts;
-    std::vector<TReached> FReached;
-    std::vector<TReached> FSorted;
-    std::vector<std::int32_t> FOrder;
-    std::uint32_t FSeq = 0;
+    static bool Count(std::uint64_t &Entry, std::int32_t HitCutoff) {
+        std::uint64_t votes = Entry & kCountMask;
+        if (votes == kReported)
+            return false;
+        ++votes;
+        const bool reached = votes >= static_cast<std::uint64_t>(HitCutoff < 1 ? 1 : HitCutoff);
+        Entry = (Entry & ~kCountMask) | (reached ? kReported : votes);
+        return reached;
+    }
+
+    std::vector<std::uint64_t> FSlots;
+    std::size_t FMask = 0;
+    int FShift = 64;
+    std::uint64_t FRound = 0;
 };
 
 } // namespace taarray
@@ -142,6 +154,6 @@ private:
 using taarray::TAutoArray;
 using taarray::THashTablaclass;
 using taarray::ThtSite;
-using taarray::TSortedVotes;
+using taarray::TVoteTable;
 
 } // namespace quintrel

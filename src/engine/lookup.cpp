@@ -6,7 +6,8 @@ namespace quintrel {
 namespace lookup {
 
 TLookupTable::TLookupTable(std::int32_t NumChains)
-    : FHashArray(static_cast<std::size_t>(NumChains), -1), FNumChains(NumChains) {}
+    : FHashArray(static_cast<std::size_t>(NumChains), -1),
+      FLengths(static_cast<std::size_t>(NumChains), 0), FNumChains(NumChains) {}
 
 void TLookupTable::Insert(Tstr10 Seq, std::uint32_t Position) {
     FHashValue = PerfectHash(Seq.substr(0, 10));
@@ -16,6 +17,7 @@ void TLookupTable::Insert(Tstr10 Seq, std::uint32_t Position) {
 void TLookupTable::InsertAt(std::int32_t Index, std::uint32_t Position) {
     FPool.push_back(TCell{Position, FHashArray[Index]});
     FHashArray[Index] = static_cast<std::int32_t>(FPool.size() - 1);
+    ++FLengths[Index];
 }
 
 void TLookupTable::InsertDescending(const std::vector<std::int32_t> &Codes) {
@@ -44,6 +46,7 @@ void TLookupTable::InsertDescending(const std::vector<std::int32_t> &Codes) {
             continue;
         FPool[fill[c] - 1].Next = FHashArray[c];
         FHashArray[c] = start[c];
+        FLengths[c] += fill[c] - start[c];
     }
 }
 

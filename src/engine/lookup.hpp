@@ -59,10 +59,13 @@ public:
     // Direct access for the search's inner loop: the head of chain `Index`
     // and the pool the Next indexes point into.
     std::int32_t Head(std::int32_t Index) const { return FHashArray[Index]; }
+    // Number of elements of chain `Index`, kept as the chains grow.
+    std::int32_t ChainLength(std::int32_t Index) const { return FLengths[Index]; }
     const std::vector<TCell> &Pool() const { return FPool; }
 
 private:
     THashArray FHashArray;
+    std::vector<std::int32_t> FLengths;
     std::vector<TCell> FPool;
     std::int32_t FHashValue = 0;
     std::int32_t FNumChains = 0;

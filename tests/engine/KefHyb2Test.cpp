@@ -121,7 +121,7 @@ TEST(HashProbeTest, SortedVotesMatchHashedVotes) {
                 table.Insert(std::string_view(target).substr(s - 1, w), s);
             for (TStrand strand : {TStrand::tsDirect, TStrand::tsComplementary, TStrand::tsboth}) {
                 THashTablaclass d(1), c(1);
-                TSortedVotes votes;
+                TVoteTable votes;
                 TSitesList hashed, sorted;
                 HashProbe(d, c, 13, probe, w, table, 3000, cutoff, strand, hashed);
                 HashProbe(votes, probe, w, table, 3000, cutoff, strand, sorted);
