@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-namespace quintrel {
+namespace quintrel::fieldnumbers {
 
 namespace {
 // from_chars rejects a leading "+", which hand-edited files may carry.
@@ -14,19 +14,31 @@ std::string_view DropPlus(std::string_view Text) {
 }
 } // namespace
 
-std::optional<std::int32_t> ParseDecimalInt(std::string_view Text) {
+std::optional<std::int32_t> SlowInt(std::string_view Text) {
     Text = DropPlus(Text);
-    std::int32_t value = 0;
-    const char *end = Text.data() + Text.size();
-    auto [ptr, ec] = std::from_chars(Text.data(), end, value);
-    if (ec != std::errc() || ptr != end || Text.empty())
+    std::size_t i = !Text.empty() && Text[0] == '-' ? 1 : 0;
+    const bool negative = i == 1;
+    while (i + 1 < Text.size() && Text[i] == '0')
+        ++i; // leading zeros do not count towards the ten digits of the range
+    if (i == Text.size() || Text.size() - i > 10)
         return std::nullopt;
-    return value;
+    std::int64_t value = 0;
+    for (; i < Text.size(); ++i) {
+        if (!IsDigit(Text[i]))
+            return std::nullopt;
+        value = value * 10 + (Text[i] - '0');
+    }
+    value = negative ? -value : value;
+    if (value < INT32_MIN || value > INT32_MAX)
+        return std::nullopt;
+    return static_cast<std::int32_t>(value);
 }
 
-std::optional<double> ParseDecimalReal(std::string_view Text) {
+std::optional<double> SlowReal(std::string_view Text) {
     Text = DropPlus(Text);
     double value = 0;
+    if (FastReal(Text, value))
+        return value;
     const char *end = Text.data() + Text.size();
     auto [ptr, ec] = std::from_chars(Text.data(), end, value, std::chars_format::fixed);
     if (ec != std::errc() || ptr != end || Text.empty() || !std::isfinite(value))
@@ -34,4 +46,4 @@ std::optional<double> ParseDecimalReal(std::string_view Text) {
     return value;
 }
 
-} // namespace quintrel
+} // namespace quintrel::fieldnumbers

@@ -7,6 +7,7 @@
 #include "text/Tools3.hpp"
 
 #include <charconv>
+#include <cstdint>
 #include <string_view>
 
 namespace quintrel {
@@ -17,6 +18,7 @@ const std::string kBoxFrame(63, '#');
 constexpr std::size_t kBoxHeaderLines = 13;
 constexpr std::size_t kShortHeaderLines = 3;
 constexpr std::size_t kTitleWidth = 15;
+constexpr std::int64_t kNoCell = INT64_MIN; // below every 32-bit cell value
 
 std::string Quoted(std::string_view text) {
     std::string quoted;
@@ -47,6 +49,7 @@ private:
     std::int32_t SiteNumber(std::size_t field, const char *what);
     void CheckProbe(std::int32_t probeIndex);
     void StoreCell(std::int32_t probeIndex, std::int32_t freq, const TSiteDesc &desc);
+    void FillTableCells();
     void CloseTarget();
     void Report();
     [[noreturn]] void Fail(std::string reason) const {
@@ -61,6 +64,10 @@ private:
     const bool newFormat_;
     LineReader reader_;
     std::vector<std::string_view> fields_; // reused for every site line
+    // Cell values while reading, [target - 1][probe]: a site line writes the
+    // cells of one target next to each other, and the string table is filled
+    // row by row at the end instead of one scattered row per site line.
+    std::vector<std::int64_t> cells_;
 
     TParsestate state_ = TParsestate::onstart;
     std::string title_;
@@ -76,6 +83,7 @@ private:
 void ResultsParser::Run() {
     SetupTable();
     ReadBody();
+    FillTableCells();
     // A body without any target block has no target to close.
     if (state_ != TParsestate::onstart)
         CloseTarget();
@@ -86,6 +94,7 @@ void ResultsParser::SetupTable() {
     table_.assign(probes_.size() + 2, std::vector<std::string>(targets_.size() + 2));
     for (std::size_t p = 0; p < probes_.size(); ++p)
         table_[p + 1][0] = probes_[p];
+    cells_.assign(probes_.size() * targets_.size(), kNoCell);
 }
 
 void ResultsParser::ReadBody() {
@@ -194,13 +203,15 @@ void ResultsParser::OnSiteLine(std::string_view line) {
     ++noSites_;
     ++aveProbes_;
     SplitFields(line, '\\', fields_);
-    const std::int32_t freq = SiteNumber(0, "site count");
-    const std::int32_t probeIndex = SiteNumber(1, "probe index");
+    // ParseSite checks the count and the fields the count needs, so the
+    // probe index is there to read afterwards.
     try {
         siteDesc_ = ParseSite(std::span<const std::string_view>(fields_), newFormat_);
     } catch (const InputError &e) {
         Fail(e.Reason());
     }
+    const std::int32_t freq = siteDesc_.Ocurr;
+    const std::int32_t probeIndex = SiteNumber(1, "probe index");
     totalFreq_ += freq;
     aveHits_ += freq;
     if (firstOfTarget)
@@ -218,36 +229,49 @@ void ResultsParser::OnSiteLine(std::string_view line) {
 
 void ResultsParser::CheckProbe(std::int32_t probeIndex) {
     const std::int64_t probes = static_cast<std::int64_t>(probes_.size());
-    // Indexes -1 and `probes` meet the empty label of a spare row and so fail
-    // like any other probe that differs; anything further out has no row.
+    // Indexes -1 and `probes` meet the empty label of a spare row of the
+    // table and so fail like any other probe that differs; anything further
+    // out has no row at all.
     if (probeIndex < -1 || probeIndex > probes)
         Fail("probe index " + std::to_string(probeIndex) + " is outside the probe list of " +
              std::to_string(probes) + " probes");
-    const std::string &label = table_[static_cast<std::size_t>(probeIndex + 1)][0];
-    if (label == fields_[2])
+    const bool listed = probeIndex >= 0 && probeIndex < probes;
+    // The labels of the table are the probes: compare with the compact list.
+    if (listed && probes_[static_cast<std::size_t>(probeIndex)] == fields_[2])
         return;
     std::string reason =
-        label.empty() && (probeIndex == -1 || probeIndex == probes)
-            ? "probe index " + std::to_string(probeIndex) + " is outside the probe list of " +
-                  std::to_string(probes) + " probes"
-            : "probe " + Quoted(fields_[2]) + " differs from probe " + std::to_string(probeIndex) +
-                  " of the probe list " + Quoted(label);
+        !listed ? "probe index " + std::to_string(probeIndex) + " is outside the probe list of " +
+                      std::to_string(probes) + " probes"
+                : "probe " + Quoted(fields_[2]) + " differs from probe " +
+                      std::to_string(probeIndex) + " of the probe list " +
+                      Quoted(probes_[static_cast<std::size_t>(probeIndex)]);
     throw ParseStop(params_.KEFFileName, reader_.LineNumber(), std::move(reason),
                     {"Error: Probes do not coincide with KEF results", "Please, verify data"});
 }
 
 void ResultsParser::StoreCell(std::int32_t probeIndex, std::int32_t freq, const TSiteDesc &desc) {
-    std::string &cell =
-        table_[static_cast<std::size_t>(probeIndex + 1)][static_cast<std::size_t>(noSeqs_)];
     std::int32_t value = 1;
     if (params_.SitesGlobal == TGlobalInfo::totalsites)
         value = freq;
     else if (params_.SitesGlobal == TGlobalInfo::totalbases)
         value = desc.AcumMatches;
-    // Decimal text straight into the cell: short numbers stay in its own buffer.
+    cells_[static_cast<std::size_t>(noSeqs_ - 1) * probes_.size() +
+           static_cast<std::size_t>(probeIndex)] = value;
+}
+
+void ResultsParser::FillTableCells() {
+    const std::size_t probes = probes_.size();
     char digits[16];
-    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
-    cell.assign(digits, static_cast<std::size_t>(end.ptr - digits));
+    for (std::size_t p = 0; p < probes; ++p) {
+        std::vector<std::string> &row = table_[p + 1];
+        for (std::size_t t = 0; t < targets_.size(); ++t) {
+            const std::int64_t value = cells_[t * probes + p];
+            if (value == kNoCell)
+                continue;
+            const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+            row[t + 1].assign(digits, static_cast<std::size_t>(end.ptr - digits));
+        }
+    }
 }
 
 void ResultsParser::CloseTarget() {

@@ -40,7 +40,7 @@ TSiteDesc ParseSite(std::span<const std::string_view> Data, bool NewFormat) {
                   std::to_string(Data.size()));
     TSiteDesc desc;
     const std::string_view probe = Data[2];
-    std::int32_t matches = 0;
+    std::int64_t matches = 0; // wide, so that no line of long sites can overflow it
     for (std::int32_t i = 1; i <= n; ++i) {
         const std::size_t at =
             NewFormat ? 3 * static_cast<std::size_t>(i) + 1 : 5 * static_cast<std::size_t>(i) - 1;
@@ -50,7 +50,7 @@ TSiteDesc ParseSite(std::span<const std::string_view> Data, bool NewFormat) {
             SiteError("free energy \"" + std::string(Data[at + 1]) + "\" of site " +
                       std::to_string(i) + " is not a number");
         const std::int32_t m = Compare(probe, site);
-        matches += static_cast<std::int32_t>(site.size()) - m;
+        matches += static_cast<std::int64_t>(site.size()) - m;
         if (i == 1) {
             desc.MinMis = desc.MaxMis = m;
             desc.GMin = desc.GMax = *g;
@@ -66,7 +66,7 @@ TSiteDesc ParseSite(std::span<const std::string_view> Data, bool NewFormat) {
             desc.GMax = *g;
     }
     desc.Ocurr = n;
-    desc.AcumMatches = matches;
+    desc.AcumMatches = static_cast<std::int32_t>(matches);
     return desc;
 }
 
