@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string_view>
 
 namespace quintrel {
@@ -60,27 +59,25 @@ inline bool FastInt(std::string_view Text, std::int32_t &Value) {
     return true;
 }
 
-std::optional<std::int32_t> SlowInt(std::string_view Text);
-std::optional<double> SlowReal(std::string_view Text);
+bool SlowInt(std::string_view Text, std::int32_t &Value);
+bool SlowReal(std::string_view Text, double &Value);
 
 } // namespace fieldnumbers
 
+// Results come back through a reference, not std::optional: the hot loop
+// then keeps the value in a register.
+
 // Decimal integer with an optional leading "-" or "+", within signed 32 bits.
-inline std::optional<std::int32_t> ParseDecimalInt(std::string_view Text) {
-    std::int32_t value;
-    if (fieldnumbers::FastInt(Text, value))
-        return value;
-    return fieldnumbers::SlowInt(Text);
+// False (and `Value` unchanged) for anything else.
+inline bool ParseDecimalInt(std::string_view Text, std::int32_t &Value) {
+    return fieldnumbers::FastInt(Text, Value) || fieldnumbers::SlowInt(Text, Value);
 }
 
 // Finite real in decimal notation, "." as separator, an optional leading
 // sign, digits without a point allowed ("-150"); no exponent, no
-// hexadecimal, no "inf"/"nan".
-inline std::optional<double> ParseDecimalReal(std::string_view Text) {
-    double value;
-    if (fieldnumbers::FastReal(Text, value))
-        return value;
-    return fieldnumbers::SlowReal(Text);
+// hexadecimal, no "inf"/"nan". False (and `Value` unchanged) for anything else.
+inline bool ParseDecimalReal(std::string_view Text, double &Value) {
+    return fieldnumbers::FastReal(Text, Value) || fieldnumbers::SlowReal(Text, Value);
 }
 
 } // namespace quintrel

@@ -167,11 +167,11 @@ void ResultsParser::OnTitle(std::string_view line) {
 }
 
 void ResultsParser::OnLength(std::string_view line) {
-    std::optional<std::int32_t> length = ParseDecimalInt(TrimBlanks(line));
-    if (!length || *length < 0)
+    std::int32_t length = 0;
+    if (!ParseDecimalInt(TrimBlanks(line), length) || length < 0)
         Fail("length " + Quoted(line) + " of target " + std::to_string(noSeqs_) +
              " is not a non-negative decimal integer");
-    dnaLen_ = *length;
+    dnaLen_ = length;
     aveLen_ += dnaLen_;
     state_ = TParsestate::onlength;
 }
@@ -192,10 +192,10 @@ void ResultsParser::OnPath(std::string_view line) {
 std::int32_t ResultsParser::SiteNumber(std::size_t field, const char *what) {
     if (fields_.size() <= field)
         Fail(std::string("site line has no ") + what);
-    std::optional<std::int32_t> value = ParseDecimalInt(fields_[field]);
-    if (!value)
+    std::int32_t value = 0;
+    if (!ParseDecimalInt(fields_[field], value))
         Fail(std::string(what) + " " + Quoted(fields_[field]) + " is not a decimal integer");
-    return *value;
+    return value;
 }
 
 void ResultsParser::OnSiteLine(std::string_view line) {

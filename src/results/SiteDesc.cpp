@@ -15,12 +15,12 @@ namespace {
 }
 
 std::int32_t ReadSiteCount(std::string_view Field) {
-    std::optional<std::int32_t> count = ParseDecimalInt(Field);
-    if (!count)
+    std::int32_t count = 0;
+    if (!ParseDecimalInt(Field, count))
         SiteError("site count \"" + std::string(Field) + "\" is not a decimal integer");
-    if (*count < 0)
+    if (count < 0)
         SiteError("site count " + std::string(Field) + " is negative");
-    return *count;
+    return count;
 }
 } // namespace
 
@@ -45,25 +45,25 @@ TSiteDesc ParseSite(std::span<const std::string_view> Data, bool NewFormat) {
         const std::size_t at =
             NewFormat ? 3 * static_cast<std::size_t>(i) + 1 : 5 * static_cast<std::size_t>(i) - 1;
         const std::string_view site = Data[at];
-        const std::optional<double> g = ParseDecimalReal(Data[at + 1]);
-        if (!g)
+        double g = 0;
+        if (!ParseDecimalReal(Data[at + 1], g))
             SiteError("free energy \"" + std::string(Data[at + 1]) + "\" of site " +
                       std::to_string(i) + " is not a number");
         const std::int32_t m = Compare(probe, site);
         matches += static_cast<std::int64_t>(site.size()) - m;
         if (i == 1) {
             desc.MinMis = desc.MaxMis = m;
-            desc.GMin = desc.GMax = *g;
+            desc.GMin = desc.GMax = g;
             continue;
         }
         if (m < desc.MinMis)
             desc.MinMis = m;
         if (m > desc.MaxMis)
             desc.MaxMis = m;
-        if (*g < desc.GMin)
-            desc.GMin = *g;
-        if (*g > desc.GMax)
-            desc.GMax = *g;
+        if (g < desc.GMin)
+            desc.GMin = g;
+        if (g > desc.GMax)
+            desc.GMax = g;
     }
     desc.Ocurr = n;
     desc.AcumMatches = static_cast<std::int32_t>(matches);
