@@ -6,6 +6,7 @@
 #include "text/TextFile.hpp"
 #include "text/Tools3.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <string_view>
@@ -261,15 +262,23 @@ void ResultsParser::StoreCell(std::int32_t probeIndex, std::int32_t freq, const 
 
 void ResultsParser::FillTableCells() {
     const std::size_t probes = probes_.size();
-    char digits[16];
-    for (std::size_t p = 0; p < probes; ++p) {
-        std::vector<std::string> &row = table_[p + 1];
-        for (std::size_t t = 0; t < targets_.size(); ++t) {
-            const std::int64_t value = cells_[t * probes + p];
-            if (value == kNoCell)
-                continue;
-            const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
-            row[t + 1].assign(digits, static_cast<std::size_t>(end.ptr - digits));
+    const std::size_t targets = targets_.size();
+    // A block of targets at a time: its columns of `cells_` stay in cache
+    // while the rows of the table are written left to right.
+    constexpr std::size_t kBlock = 32;
+    char digits[24];
+    for (std::size_t first = 0; first < targets; first += kBlock) {
+        const std::size_t last = std::min(targets, first + kBlock);
+        for (std::size_t p = 0; p < probes; ++p) {
+            std::vector<std::string> &row = table_[p + 1];
+            for (std::size_t t = first; t < last; ++t) {
+                const std::int64_t value = cells_[t * probes + p];
+                if (value == kNoCell)
+                    continue;
+                const std::to_chars_result end =
+                    std::to_chars(digits, digits + sizeof digits, value);
+                row[t + 1].assign(digits, static_cast<std::size_t>(end.ptr - digits));
+            }
         }
     }
 }
