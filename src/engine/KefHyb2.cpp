@@ -26,6 +26,15 @@ struct PairCodes {
 constexpr PairCodes kCodes;
 
 #if defined(__SSE2__)
+// Set bits of a 16-bit mask; baseline x86-64 has no popcount instruction,
+// and the library call would cost more than these few operations.
+inline unsigned Count16(unsigned x) {
+    x = x - ((x >> 1) & 0x5555u);
+    x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+    x = (x + (x >> 4)) & 0x0F0Fu;
+    return (x + (x >> 8)) & 0x1Fu;
+}
+
 // Bytes of a 16-byte block in reverse order, with SSE2 shuffles only.
 inline __m128i Reverse16(__m128i v) {
     v = _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3));
@@ -43,8 +52,7 @@ inline void PairBlock(__m128i p, __m128i s, std::size_t &match, unsigned &seen) 
                                     _mm_and_si128(_mm_cmpeq_epi8(p, t), _mm_cmpeq_epi8(s, a)));
     const __m128i gc = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(p, g), _mm_cmpeq_epi8(s, c)),
                                     _mm_and_si128(_mm_cmpeq_epi8(p, c), _mm_cmpeq_epi8(s, g)));
-    match += static_cast<std::size_t>(
-        __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(at, gc)))));
+    match += Count16(static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(at, gc))));
     if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(p, x), _mm_cmpeq_epi8(s, x))) != 0)
         seen |= kXBit;
 }
