@@ -241,11 +241,11 @@ void ResultsParser::CheckProbe(std::int32_t probeIndex) {
     if (listed && probes_[static_cast<std::size_t>(probeIndex)] == fields_[2])
         return;
     std::string reason =
-        !listed ? "probe index " + std::to_string(probeIndex) + " is outside the probe list of " +
-                      std::to_string(probes) + " probes"
-                : "probe " + Quoted(fields_[2]) + " differs from probe " +
-                      std::to_string(probeIndex) + " of the probe list " +
-                      Quoted(probes_[static_cast<std::size_t>(probeIndex)]);
+        !listed
+            ? "probe index " + std::to_string(probeIndex) + " is outside the probe list of " +
+                  std::to_string(probes) + " probes"
+            : "probe " + Quoted(fields_[2]) + " differs from probe " + std::to_string(probeIndex) +
+                  " of the probe list " + Quoted(probes_[static_cast<std::size_t>(probeIndex)]);
     throw ParseStop(params_.KEFFileName, reader_.LineNumber(), std::move(reason),
                     {"Error: Probes do not coincide with KEF results", "Please, verify data"});
 }

@@ -64,6 +64,36 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"only_blanks_no_delimiter", "   ", "\\", false, {""}}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The splitting rule written out with ExtractDataFromLine, field by field.
+TArrayData ReferenceSplit(std::string line, const char *delimiter) {
+    TArrayData fields;
+    std::string data;
+    while (!line.empty()) {
+        ExtractDataFromLine(delimiter, line, data);
+        if (!data.empty())
+            fields.push_back(EliminateExtremeBlanks(data));
+    }
+    return fields;
+}
+
+// Long lines go through the 16-byte blocks of SplitFields: delimiters, blank
+// fields and runs of delimiters at every offset must split like the rule.
+TEST(SplitFields, LongLinesSplitLikeTheRule) {
+    std::uint32_t state = 777;
+    const char pieces[] = "\\\\\\  ACGT-1.5"; // three delimiters, two blanks, text
+    std::vector<std::string_view> views;
+    for (int round = 0; round < 3000; ++round) {
+        std::string line;
+        const std::size_t size = (state = state * 1664525u + 1013904223u) >> 26; // 0..63
+        for (std::size_t i = 0; i < size; ++i) {
+            state = state * 1664525u + 1013904223u;
+            line += pieces[(state >> 10) % (sizeof pieces - 1)];
+        }
+        SplitFields(line, '\\', views);
+        ASSERT_EQ(TArrayData(views.begin(), views.end()), ReferenceSplit(line, "\\")) << line;
+    }
+}
+
 TEST(ExtractDataFromLine, CutsAtFirstDelimiterAndConsumesIt) {
     std::string line = "a,b,,c";
     std::string data;
