@@ -1,6 +1,6 @@
 // End-to-end runs of the sorvel program on the fixtures in tests/cli/fixtures:
 // standard output and the table file compared byte for byte with golden files.
-#include "support/CliRun.hpp"
+#include "cli/CliRun.hpp"
 
 #include <gtest/gtest.h>
 

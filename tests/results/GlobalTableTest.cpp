@@ -1,6 +1,6 @@
 #include "results/GlobalTable.hpp"
 
-#include "support/CliRun.hpp"
+#include "cli/CliRun.hpp"
 #include "text/Errors.hpp"
 
 #include <gtest/gtest.h>

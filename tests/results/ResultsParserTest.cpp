@@ -1,6 +1,6 @@
 #include "results/ResultsParser.hpp"
 
-#include "support/CliRun.hpp"
+#include "cli/CliRun.hpp"
 
 #include <gtest/gtest.h>
 

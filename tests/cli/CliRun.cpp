@@ -1,4 +1,4 @@
-#include "support/CliRun.hpp"
+#include "cli/CliRun.hpp"
 
 #include <cstdlib>
 #include <fstream>
