@@ -1,0 +1,88 @@
+// oligo: enthalpy, entropy, free energy and melting temperature of one
+// oligonucleotide under one thermodynamic model.
+#include "cli/OligoParam.hpp"
+#include "text/Errors.hpp"
+#include "thermo/DataFiles.hpp"
+#include "thermo/OligoDoublet.hpp"
+#include "thermo/OligoEmpirical.hpp"
+#include "thermo/OligoMismatch.hpp"
+#include "thermo/OligoSinglet.hpp"
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+
+namespace {
+
+using namespace quintrel;
+
+std::string Chosen(const std::string &Given, const char *Shipped) {
+    return Given.empty() ? FindDataFile(Shipped) : Given;
+}
+
+std::unique_ptr<TOligoclass> MakeModel(const TOligoParameters &p) {
+    switch (p.Model) {
+    case TModel::Empirical:
+        return std::make_unique<TOligoEmpirical>();
+    case TModel::NNSinglet:
+        return std::make_unique<TOligoSinglet>(p.EnergyFile);
+    case TModel::NNDoublet: {
+        auto model = std::make_unique<TOligoDoublet>(Chosen(p.EnergyFile, DoubletEnergyFile));
+        // The doublet reader stays silent on a missing file; here it must not.
+        if (!model->ReadError().empty())
+            throw IoError(model->EnergyFileSrc(), model->ReadError());
+        return model;
+    }
+    case TModel::NNMismatch:
+        return std::make_unique<TOligoMismatch>(Chosen(p.EnergyFile, MismatchEnergyFile),
+                                                Chosen(p.InitFile, MismatchInitFile));
+    }
+    return nullptr;
+}
+
+std::string Fixed(double Value, int Decimals) {
+    char buffer[64];
+    // Adding 0.0 turns a negative zero into zero.
+    std::snprintf(buffer, sizeof buffer, "%.*f", Decimals, Value + 0.0);
+    return buffer;
+}
+
+void Evaluate(const TOligoParameters &p) {
+    std::unique_ptr<TOligoclass> model = MakeModel(p);
+    model->SetNa(p.Na);
+    model->SetConc(p.Conc);
+    model->SetOligonucleotide(p.Sequence);
+    if (auto *mismatch = dynamic_cast<TOligoMismatch *>(model.get()); mismatch && !p.Target.empty())
+        mismatch->SetComplement(p.Target);
+    const double enthalpy = model->GetEnthalpy();
+    const double entropy = model->GetEntropy();
+    const double gibbs = model->GetGibbs();
+    const double tm = model->GetTm();
+    std::cout << "sequence\t" << model->Sequence() << '\n'
+              << "length\t" << static_cast<int>(model->Len()) << '\n'
+              << "gc_fraction\t" << Fixed(model->GetXGC(), 3) << '\n'
+              << "enthalpy\t" << Fixed(enthalpy, 4) << '\n'
+              << "entropy\t" << Fixed(entropy, 4) << '\n'
+              << "gibbs\t" << Fixed(gibbs, 4) << '\n'
+              << "tm\t" << Fixed(tm, 4) << '\n';
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 2) {
+        ShowOligoHelp(std::cout);
+        return 0;
+    }
+    try {
+        Evaluate(ReadOligoParameters(std::vector<std::string>(argv + 1, argv + argc)));
+        std::cout.flush();
+        return std::cout ? 0 : 1;
+    } catch (const UsageError &e) {
+        std::cerr << "oligo: " << e.what() << "\n(run oligo without parameters for help)\n";
+        return 2;
+    } catch (const Error &e) {
+        std::cerr << "oligo: " << e.what() << '\n';
+        return 1;
+    }
+}

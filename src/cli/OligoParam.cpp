@@ -1,0 +1,124 @@
+#include "cli/OligoParam.hpp"
+
+#include "text/Errors.hpp"
+#include "thermo/ParseReal.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
+namespace quintrel {
+
+namespace {
+
+std::string Upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+// Bases and IUPAC ambiguity letters, upper case after folding.
+std::string ReadStrand(const std::string &Name, const std::string &Value) {
+    static constexpr std::string_view Letters = "ACGTBDHKMNRSVWY";
+    std::string strand = Upper(Value);
+    for (char c : strand)
+        if (Letters.find(c) == std::string_view::npos)
+            throw UsageError("-" + Name + ": '" + std::string(1, c) +
+                             "' is not a base letter in '" + Value + "'");
+    if (strand.size() > MaxOligoLength)
+        throw UsageError("-" + Name + ": " + std::to_string(strand.size()) + " bases, at most " +
+                         std::to_string(MaxOligoLength) + " are allowed");
+    return strand;
+}
+
+double ReadConcentration(const std::string &Name, const std::string &Value) {
+    double number = 0.0;
+    if (!ParseReal(Value, number) || !(number > 0.0))
+        throw UsageError("-" + Name + ": '" + Value + "' is not a positive concentration in mol/L");
+    return number;
+}
+
+TModel ReadModel(const std::string &Value) {
+    const std::string name = Upper(Value);
+    if (name == "EMPIRICAL")
+        return TModel::Empirical;
+    if (name == "SINGLET")
+        return TModel::NNSinglet;
+    if (name == "DOUBLET")
+        return TModel::NNDoublet;
+    if (name == "MISMATCH")
+        return TModel::NNMismatch;
+    throw UsageError("-MODEL: '" + Value + "' is not EMPIRICAL, SINGLET, DOUBLET or MISMATCH");
+}
+
+void StoreValue(TOligoParameters &p, const std::string &Name, const std::string &Value) {
+    if (Name == "SEQUENCE")
+        p.Sequence = ReadStrand(Name, Value);
+    else if (Name == "MODEL")
+        p.Model = ReadModel(Value);
+    else if (Name == "NA")
+        p.Na = ReadConcentration(Name, Value);
+    else if (Name == "CONC")
+        p.Conc = ReadConcentration(Name, Value);
+    else if (Name == "TARGET")
+        p.Target = ReadStrand(Name, Value);
+    else if (Name == "ENERGYFILE")
+        p.EnergyFile = Value;
+    else if (Name == "INITFILE")
+        p.InitFile = Value;
+    else
+        throw UsageError("unknown parameter '-" + Name + "'");
+}
+
+// Parameters that only some models take.
+void CheckAgainstModel(const TOligoParameters &p) {
+    if (p.Sequence.empty())
+        throw UsageError("-SEQUENCE is required");
+    if (p.Model != TModel::NNMismatch && !p.Target.empty())
+        throw UsageError("-TARGET applies to the MISMATCH model only");
+    if (p.Model != TModel::NNMismatch && !p.InitFile.empty())
+        throw UsageError("-INITFILE applies to the MISMATCH model only");
+    if (p.Model == TModel::Empirical && !p.EnergyFile.empty())
+        throw UsageError("-ENERGYFILE does not apply to the EMPIRICAL model");
+    if (p.Model == TModel::NNSinglet && p.EnergyFile.empty())
+        throw UsageError("the SINGLET model needs -ENERGYFILE");
+    if (!p.Target.empty() && p.Target.size() != p.Sequence.size())
+        throw UsageError("-TARGET has " + std::to_string(p.Target.size()) + " bases, -SEQUENCE " +
+                         std::to_string(p.Sequence.size()));
+}
+
+} // namespace
+
+TOligoParameters ReadOligoParameters(const std::vector<std::string> &Tokens) {
+    TOligoParameters p;
+    for (std::size_t i = 0; i < Tokens.size(); i += 2) {
+        const std::string &token = Tokens[i];
+        if (token.size() < 2 || token[0] != '-')
+            throw UsageError("expected a parameter name such as -SEQUENCE, found '" + token + "'");
+        if (i + 1 == Tokens.size())
+            throw UsageError("parameter " + token + " has no value");
+        StoreValue(p, Upper(token.substr(1)), Tokens[i + 1]);
+    }
+    CheckAgainstModel(p);
+    return p;
+}
+
+void ShowOligoHelp(std::ostream &out) {
+    out << "Syntax: oligo -SEQUENCE bases [-parameter value] ...\n"
+           "Evaluates one oligonucleotide under one thermodynamic model.\n"
+           "Parameters (names in any letter case):\n"
+           "-SEQUENCE   : the oligo, 5'->3', at most 254 bases [required]\n"
+           "-MODEL      : EMPIRICAL, SINGLET, DOUBLET or MISMATCH [default DOUBLET]\n"
+           "-NA         : sodium concentration, mol/L [default 0.115]\n"
+           "-CONC       : strand concentration, mol/L [default 0.001]\n"
+           "-TARGET     : MISMATCH only: the target strand, 5'->3', same length as the\n"
+           "              oligo [default its perfect reverse complement]\n"
+           "-ENERGYFILE : energy file for DOUBLET or MISMATCH instead of the shipped one;\n"
+           "              parameter file of SINGLET [required for SINGLET]\n"
+           "-INITFILE   : MISMATCH only: initiation file instead of the shipped one\n"
+           "Output: one line per value, key and value separated by a tab:\n"
+           "sequence, length, gc_fraction, enthalpy (kcal/mol), entropy (cal/(K mol)),\n"
+           "gibbs (kcal/mol), tm (degrees Celsius).\n";
+}
+
+} // namespace quintrel

@@ -1,0 +1,319 @@
+#include "thermo/Oligoclass.hpp"
+
+#include "text/Errors.hpp"
+#include "text/Tools3.hpp"
+
+#include <cmath>
+
+namespace quintrel {
+
+namespace {
+
+bool IsAmbiguityCode(char c) {
+    switch (c) {
+    case 'B':
+    case 'D':
+    case 'H':
+    case 'K':
+    case 'M':
+    case 'N':
+    case 'R':
+    case 'S':
+    case 'V':
+    case 'W':
+    case 'Y':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Base-4 digit of an upper-case base, -1 for any other character.
+int BaseDigit(char c) {
+    switch (c) {
+    case 'A':
+        return 0;
+    case 'C':
+        return 1;
+    case 'G':
+        return 2;
+    case 'T':
+        return 3;
+    default:
+        return -1;
+    }
+}
+
+// The census counter of the class of a dinucleotide, or nullptr.
+template <typename Rec> auto *ClassCounter(Rec &RecNN, std::string_view NN) {
+    using Ptr = decltype(&RecNN.NAATT);
+    if (NN.size() != 2)
+        return Ptr{nullptr};
+    switch (NN[0]) {
+    case 'A':
+        switch (NN[1]) {
+        case 'A':
+            return &RecNN.NAATT;
+        case 'T':
+            return &RecNN.NATAT;
+        case 'C':
+            return &RecNN.NACGT;
+        case 'G':
+            return &RecNN.NAGCT;
+        }
+        break;
+    case 'C':
+        switch (NN[1]) {
+        case 'C':
+            return &RecNN.NCCGG;
+        case 'G':
+            return &RecNN.NCGCG;
+        case 'A':
+            return &RecNN.NCATG;
+        case 'T':
+            return &RecNN.NAGCT;
+        }
+        break;
+    case 'G':
+        switch (NN[1]) {
+        case 'G':
+            return &RecNN.NCCGG;
+        case 'C':
+            return &RecNN.NGCGC;
+        case 'T':
+            return &RecNN.NACGT;
+        case 'A':
+            return &RecNN.NGATC;
+        }
+        break;
+    case 'T':
+        switch (NN[1]) {
+        case 'T':
+            return &RecNN.NAATT;
+        case 'A':
+            return &RecNN.NTATA;
+        case 'G':
+            return &RecNN.NCATG;
+        case 'C':
+            return &RecNN.NGATC;
+        }
+        break;
+    }
+    return Ptr{nullptr};
+}
+
+} // namespace
+
+std::int32_t ClassCount(const TRecNN &RecNN, std::string_view NN) {
+    const std::uint8_t *counter = ClassCounter(RecNN, NN);
+    return counter == nullptr ? 0 : *counter;
+}
+
+TOligoclass::TOligoclass() = default;
+TOligoclass::~TOligoclass() = default;
+
+void TOligoclass::OligoComposition() {
+    FAT = 0;
+    FGC = 0;
+    FOtherBases = 0;
+    for (char c : FSequence) {
+        if (c == 'A' || c == 'T')
+            ++FAT;
+        else if (c == 'C' || c == 'G')
+            ++FGC;
+        else if (IsAmbiguityCode(c))
+            ++FOtherBases;
+    }
+    FXGC = FLength == 0 ? 0.0 : static_cast<double>(FGC) / FLength;
+    FXAT = FLength == 0 ? 0.0 : static_cast<double>(FAT) / FLength;
+}
+
+void TOligoclass::SetOligonucleotide(const std::string &Oligo) {
+    if (Oligo.size() > MaxOligoLength)
+        throw UsageError("oligo of " + std::to_string(Oligo.size()) + " bases is longer than the " +
+                         std::to_string(MaxOligoLength) + " bases a model can hold");
+    FSequence = Oligo;
+    FLength = static_cast<std::uint8_t>(Oligo.size());
+    FGC = 0;
+    FAT = 0;
+    FOtherBases = 0;
+    FXGC = 0.0;
+    FXAT = 0.0;
+    FS = 0.0;
+    FH = 0.0;
+    FG = 0.0;
+    FComplement.clear();
+    FRecNN = TRecNN{};
+    FCalculated = false;
+}
+
+std::uint8_t TOligoclass::GetATContent() {
+    if (FAT == 0)
+        OligoComposition();
+    return FAT;
+}
+
+std::uint8_t TOligoclass::GetGCContent() {
+    if (FGC == 0)
+        OligoComposition();
+    return FGC;
+}
+
+std::uint8_t TOligoclass::GetOtherBases() {
+    if (FOtherBases == 0)
+        OligoComposition();
+    return FOtherBases;
+}
+
+double TOligoclass::GetXAT() {
+    return FLength == 0 ? 0.0 : static_cast<double>(GetATContent()) / FLength;
+}
+
+double TOligoclass::GetXGC() {
+    return FLength == 0 ? 0.0 : static_cast<double>(GetGCContent()) / FLength;
+}
+
+char TOligoclass::GetBaseComplement(char Base) const {
+    switch (Base) {
+    case 'A':
+        return 'T';
+    case 'T':
+        return 'A';
+    case 'C':
+        return 'G';
+    case 'G':
+        return 'C';
+    case 'B':
+        return 'V';
+    case 'V':
+        return 'B';
+    case 'D':
+        return 'H';
+    case 'H':
+        return 'D';
+    case 'K':
+        return 'M';
+    case 'M':
+        return 'K';
+    case 'R':
+        return 'Y';
+    case 'Y':
+        return 'R';
+    case 'N':
+        return 'N';
+    case 'S':
+        return 'S';
+    case 'W':
+        return 'W';
+    default:
+        return '\0';
+    }
+}
+
+std::string TOligoclass::GetComplement() {
+    if (!FComplement.empty())
+        return FComplement;
+    const std::size_t length = FSequence.size();
+    std::string result(length, '\0');
+    for (std::size_t i = 0; i < length; ++i)
+        result[i] = GetBaseComplement(FSequence[length - 1 - i]);
+    return result;
+}
+
+TypeSymmetry TOligoclass::GetSymmetry() {
+    return FSequence == GetComplement() ? TypeSymmetry::self_com : TypeSymmetry::non_self;
+}
+
+std::string TOligoclass::InvertSequence(const std::string &Seq) const {
+    return std::string(Seq.rbegin(), Seq.rend());
+}
+
+std::string TOligoclass::GetInverted() const {
+    return InvertSequence(FSequence);
+}
+
+TRecNN TOligoclass::IncNN(std::string_view NN, TRecNN RecNN) const {
+    if (std::uint8_t *counter = ClassCounter(RecNN, NN))
+        ++*counter;
+    return RecNN;
+}
+
+TRecNN TOligoclass::GetRecNN() {
+    if (!FCalculated) {
+        FCalculated = true;
+        for (std::size_t i = 0; i + 1 < FSequence.size(); ++i)
+            FRecNN = IncNN(std::string_view(FSequence).substr(i, 2), FRecNN);
+    }
+    return FRecNN;
+}
+
+std::uint8_t TOligoclass::SearchRepeats(std::uint8_t LenghtRepeat) const {
+    const std::string_view seq(FSequence);
+    if (LenghtRepeat == 0 || LenghtRepeat > seq.size())
+        return 0;
+    const std::size_t starts = seq.size() - LenghtRepeat + 1;
+    std::uint8_t count = 0;
+    for (std::size_t i = 0; i < starts && count < 2; ++i)
+        for (std::size_t j = 0; j < starts && count < 2; ++j)
+            if (i != j && seq.substr(i, LenghtRepeat) == seq.substr(j, LenghtRepeat))
+                ++count;
+    return count;
+}
+
+std::int32_t TOligoclass::GetMaxNum10() const {
+    return XExponenteY(4, FLength);
+}
+
+std::int32_t TOligoclass::SequenceToNumeric(std::string_view Seq) const {
+    // Unsigned arithmetic: long sequences wrap like the 32-bit original instead
+    // of overflowing.
+    std::uint32_t sum = 0;
+    std::uint32_t weight = 1;
+    int digit = 0;
+    for (std::size_t i = Seq.size(); i-- > 0;) {
+        int d = BaseDigit(Seq[i]);
+        if (d >= 0)
+            digit = d;
+        sum += static_cast<std::uint32_t>(digit) * weight;
+        weight *= 4;
+    }
+    return static_cast<std::int32_t>(sum);
+}
+
+void TOligoclass::SetNumeric(std::int32_t RepNum, std::uint8_t Length) {
+    FLength = Length;
+    std::int32_t divisor = GetMaxNum10();
+    if (RepNum > 0x40000000 || Length >= 16)
+        return;
+    static constexpr char Letters[] = "ACGT";
+    std::string oligo;
+    oligo.reserve(Length);
+    std::int32_t residue = RepNum;
+    char previous = 'X';
+    while (divisor > 1) {
+        divisor /= 4;
+        std::int32_t digit = residue / divisor;
+        residue %= divisor;
+        if (digit >= 0 && digit <= 3)
+            previous = Letters[digit];
+        oligo += previous;
+    }
+    SetOligonucleotide(oligo);
+}
+
+std::int32_t TOligoclass::GetNumeric() const {
+    return SequenceToNumeric(FSequence);
+}
+
+void TOligoclass::CheckTmConditions(bool NeedsConc) const {
+    if (FLength == 0)
+        throw UsageError("melting temperature of an empty oligo");
+    if (!(FNa > 0.0))
+        throw UsageError("melting temperature needs a positive sodium concentration, not " +
+                         std::to_string(FNa));
+    if (NeedsConc && !(FConc > 0.0))
+        throw UsageError("melting temperature needs a positive strand concentration, not " +
+                         std::to_string(FConc));
+}
+
+} // namespace quintrel

@@ -1,0 +1,13 @@
+// Strict decimal reading of a real number from text, as the energy files and
+// the oligo command need it.
+#pragma once
+
+#include <string_view>
+
+namespace quintrel {
+
+// True when the whole of `Text` is one finite decimal number ("-7.90", "+1",
+// "2.5e-3"); `Value` then holds it. Anything else, blanks included, is false.
+bool ParseReal(std::string_view Text, double &Value);
+
+} // namespace quintrel

@@ -1,0 +1,112 @@
+#include "text/Errors.hpp"
+#include "text/TextFile.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace quintrel {
+namespace {
+
+std::string TempPath(const std::string &name) {
+    return (std::filesystem::temp_directory_path() /
+            (name + "." + std::to_string(::testing::UnitTest::GetInstance()->random_seed())))
+        .string();
+}
+
+std::string WriteTemp(const std::string &name, const std::string &content) {
+    std::string path = TempPath(name);
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+}
+
+std::vector<std::string> ReadWithBlock(const std::string &path, std::size_t block) {
+    LineReader reader(path, block);
+    std::vector<std::string> lines;
+    std::string_view line;
+    while (reader.Next(line)) {
+        lines.emplace_back(line);
+        EXPECT_EQ(reader.LineNumber(), static_cast<long>(lines.size()));
+    }
+    return lines;
+}
+
+TEST(LineReaderTest, SplitsLinesWhateverTheBlockSize) {
+    // Lines longer than the block, a CR kept before LF, empty lines, and a
+    // last line without a line end.
+    std::string longLine(100, 'A');
+    std::string path = WriteTemp("lines", "ab\n\n" + longLine + "\ncd\r\nlast");
+    std::vector<std::string> expected{"ab", "", longLine, "cd\r", "last"};
+    for (std::size_t block : {16u, 17u, 64u, 1u << 20})
+        EXPECT_EQ(ReadWithBlock(path, block), expected) << "block " << block;
+    std::filesystem::remove(path);
+}
+
+TEST(LineReaderTest, EmptyFileAndFinalLineEnd) {
+    std::string empty = WriteTemp("empty", "");
+    EXPECT_TRUE(ReadAllLines(empty).empty());
+    std::string one = WriteTemp("one", "x\n");
+    EXPECT_EQ(ReadAllLines(one), std::vector<std::string>{"x"});
+    std::string twoEnds = WriteTemp("two", "x\n\n");
+    EXPECT_EQ(ReadAllLines(twoEnds), (std::vector<std::string>{"x", ""}));
+    for (const auto &p : {empty, one, twoEnds})
+        std::filesystem::remove(p);
+}
+
+TEST(LineReaderTest, MissingFileNamesTheFileAndTheReason) {
+    try {
+        LineReader reader("/nonexistent/dir/file.txt");
+        FAIL() << "no error";
+    } catch (const IoError &e) {
+        EXPECT_EQ(e.File(), "/nonexistent/dir/file.txt");
+        EXPECT_NE(std::string(e.what()).find("No such file or directory"), std::string::npos)
+            << e.what();
+    }
+}
+
+TEST(OutputFileTest, WritesTruncatesAndAppends) {
+    std::string path = TempPath("out");
+    {
+        OutputFile f(path);
+        f.WriteLine("first");
+        f.Close();
+    }
+    {
+        OutputFile f(path, OutputFile::Mode::Append);
+        f.WriteLine("second");
+        f.Close();
+    }
+    EXPECT_EQ(ReadWholeFile(path), "first\nsecond\n");
+    {
+        OutputFile f(path);
+        f.Write("new");
+        f.Close();
+    }
+    EXPECT_EQ(ReadWholeFile(path), "new");
+    std::filesystem::remove(path);
+}
+
+TEST(OutputFileTest, UncreatableFileAndFullDeviceAreErrors) {
+    EXPECT_THROW(OutputFile("/nonexistent/dir/out.txt"), IoError);
+    if (std::filesystem::exists("/dev/full")) {
+        OutputFile full("/dev/full");
+        std::string big(1 << 20, 'x');
+        EXPECT_THROW(
+            {
+                full.Write(big);
+                full.Close();
+            },
+            IoError);
+    }
+}
+
+TEST(ErrorsTest, InputErrorNamesFileAndLine) {
+    InputError withLine("probes.txt", 12, "bad base");
+    EXPECT_STREQ(withLine.what(), "probes.txt:12: bad base");
+    InputError noLine("probes.txt", 0, "empty");
+    EXPECT_STREQ(noLine.what(), "probes.txt: empty");
+}
+
+} // namespace
+} // namespace quintrel
