@@ -5,6 +5,7 @@
 #include "text/Errors.hpp"
 
 #include <cstdio>
+#include <exception>
 #include <iostream>
 #include <new>
 
@@ -37,6 +38,8 @@ int main(int argc, char *argv[]) {
         status = ReportError(e.what());
     } catch (const std::bad_alloc &) {
         status = ReportError("out of memory");
+    } catch (const std::exception &e) {
+        status = ReportError(e.what());
     }
     std::cout.flush();
     if (!std::cout) {
