@@ -113,8 +113,9 @@ void ResultsParser::ReadBody() {
             break;
         }
     } else {
-        for (std::size_t i = 0; i < kShortHeaderLines && reader_.Next(line); ++i) {
-        }
+        // The short header holds values only; none is checked against anything.
+        for (std::size_t i = 0; i < kShortHeaderLines && reader_.Next(line); ++i)
+            continue;
     }
     while (reader_.Next(line))
         Consume(line);
