@@ -6,6 +6,10 @@
 #include <ctime>
 #include <filesystem>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quintrel {
 
 std::string_view TrimBlanks(std::string_view Line) {
@@ -27,17 +31,50 @@ std::string EliminateBlank(std::string_view Line) {
     return out;
 }
 
+namespace {
+// Appends Line[start, cut) without its extreme blanks unless it is empty.
+inline void AddField(const char *Line, std::size_t start, std::size_t cut,
+                     std::vector<std::string_view> &Fields) {
+    if (cut <= start)
+        return;
+    const char *first = Line + start;
+    const char *last = Line + cut;
+    while (first < last && *first == ' ')
+        ++first;
+    while (last > first && last[-1] == ' ')
+        --last;
+    Fields.emplace_back(first, static_cast<std::size_t>(last - first));
+}
+} // namespace
+
 void SplitFields(std::string_view Line, char Delimiter, std::vector<std::string_view> &Fields) {
+    // Hot path of the results parser: delimiters are found 16 bytes at a
+    // time where SSE2 is available, one byte at a time otherwise.
     Fields.clear();
-    std::size_t pos = 0;
-    while (pos < Line.size()) {
-        std::size_t cut = Line.find(Delimiter, pos);
-        if (cut == std::string_view::npos)
-            cut = Line.size();
-        if (cut > pos)
-            Fields.push_back(TrimBlanks(Line.substr(pos, cut - pos)));
-        pos = cut + 1;
+    const char *const text = Line.data();
+    const std::size_t size = Line.size();
+    std::size_t start = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i delimiter = _mm_set1_epi8(Delimiter);
+    for (; i + 16 <= size; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + i));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, delimiter)));
+        while (mask != 0) {
+            const std::size_t cut = i + static_cast<std::size_t>(__builtin_ctz(mask));
+            AddField(text, start, cut, Fields);
+            start = cut + 1;
+            mask &= mask - 1;
+        }
     }
+#endif
+    for (; i < size; ++i) {
+        if (text[i] == Delimiter) {
+            AddField(text, start, i, Fields);
+            start = i + 1;
+        }
+    }
+    AddField(text, start, size, Fields);
 }
 
 TArrayData GetDataFromLine(std::string_view Line, std::string_view Delimiter, bool RemoveSpace) {

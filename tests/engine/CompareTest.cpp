@@ -32,3 +32,62 @@ INSTANTIATE_TEST_SUITE_P(
 
 } // namespace
 } // namespace quintrel
+
+namespace quintrel {
+namespace {
+
+// Straight transcription of the rule, position by position.
+std::int32_t ReferenceCompare(const std::string &probe, const std::string &site) {
+    if (probe.find('X') != std::string::npos || site.find('X') != std::string::npos)
+        return static_cast<std::int32_t>(probe.size());
+    const std::size_t len = probe.size();
+    std::int32_t match = 0;
+    for (std::size_t i = 0; i < len; ++i) {
+        if (len - 1 - i >= site.size())
+            continue; // faces nothing
+        const char p = probe[i], s = site[len - 1 - i];
+        if ((p == 'A' && s == 'T') || (p == 'T' && s == 'A') || (p == 'G' && s == 'C') ||
+            (p == 'C' && s == 'G'))
+            ++match;
+    }
+    return static_cast<std::int32_t>(len) - match;
+}
+
+// Long probes go through the 16-base blocks; lengths around the block size,
+// odd letters and "X" at every kind of place must give the plain rule's count.
+TEST(CompareLong, AgreesWithThePlainRule) {
+    std::uint32_t state = 12345;
+    auto next = [&state](std::uint32_t bound) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % bound;
+    };
+    const char letters[] = "ACGTACGTACGTACGTacgNX-";
+    for (int round = 0; round < 4000; ++round) {
+        const std::size_t len = next(50);
+        const std::size_t siteLen = next(4) == 0 ? next(60) : len;
+        const bool rareLetters = next(3) == 0;
+        std::string probe, site;
+        for (std::size_t i = 0; i < len; ++i)
+            probe += letters[next(rareLetters ? 22 : 16)];
+        for (std::size_t i = 0; i < siteLen; ++i)
+            site += letters[next(rareLetters ? 22 : 16)];
+        ASSERT_EQ(Compare(probe, site), ReferenceCompare(probe, site)) << probe << " / " << site;
+    }
+}
+
+TEST(CompareLong, BlocksOfSixteen) {
+    const std::string probe = "ACGTTGCAACGTTGCAACGTTGCAACGTTGCAAC"; // 34 bases
+    std::string site(probe.rbegin(), probe.rend());
+    for (char &c : site)
+        c = c == 'A' ? 'T' : c == 'T' ? 'A' : c == 'G' ? 'C' : 'G';
+    EXPECT_EQ(Compare(probe, site), 0);
+    std::string oneOff = site;
+    oneOff[20] = 'N';
+    EXPECT_EQ(Compare(probe, oneOff), 1);
+    std::string withX = site + "AAAAX"; // beyond the faced part, still counts
+    EXPECT_EQ(Compare(probe, withX), 34);
+    EXPECT_EQ(Compare(probe, site.substr(0, 20)), 14); // 14 probe bases face nothing
+}
+
+} // namespace
+} // namespace quintrel

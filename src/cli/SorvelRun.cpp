@@ -1,0 +1,76 @@
+#include "cli/SorvelRun.hpp"
+
+#include "cli/GlobalParam.hpp"
+#include "results/GlobalTable.hpp"
+#include "results/ListReaders.hpp"
+#include "results/ResultsParser.hpp"
+
+namespace quintrel {
+
+namespace {
+
+using globalparam::TParameterList;
+using globalparam::TStatus;
+
+// The first required parameter (slots 1 to 4, in order) not given, with its message.
+const char *MissingParameterMessage(const TParameterList &ParameterList) {
+    static const char *const kMessages[] = {
+        "Error: KEF results file missing...", "Error: Probe file missing ...",
+        "Error: Target list file missing ...", "Error: Results file missing ..."};
+    for (int slot = 1; slot <= 4; ++slot)
+        if (ParameterList[slot].Status != TStatus::tsGiven)
+            return kMessages[slot - 1];
+    return nullptr;
+}
+
+void ProcessFiles(TTableparameters &TableParameters, std::ostream &Out) {
+    TProbes probes;
+    TGlobalTable globalTable;
+    ReadDNAList(TableParameters);
+    ReadProbes(TableParameters, probes);
+    Out << TableParameters.DNAFileList->size() << " target sequences read...\n";
+    Out << probes.size() << " probes read ...\n";
+    ParseResults(TableParameters, globalTable, probes, Out);
+    SaveGlobalTable(globalTable, TableParameters, probes);
+}
+
+} // namespace
+
+void PrintBanner(std::ostream &Out) {
+    Out << "Quintrel: Analysis Suite for DNA Probe Sets\n"
+           "SORVEL: KEF Results Parser v 1.1c\n"
+           "Written by the Quintrel development team\n"
+           "Summary reports and global tables of hybridization runs\n"
+           "Free to use, copy and change; no warranty of any kind\n"
+           "\n";
+}
+
+TRunEnd RunSorvel(int argc, const char *const argv[], std::ostream &Out) {
+    PrintBanner(Out);
+    TTableparameters tableParameters;
+    TParameterList parameterList;
+    SetParameterDefaults(parameterList, tableParameters);
+    if (argc < 2) {
+        Out << "Error: No parameters given.\n";
+        ShowHelp(Out);
+        Out << "Finished! ... \n";
+        return TRunEnd::CommandLineStop;
+    }
+    const TArrayData paramData = GetDataFromLine(GetCommandLine(argc, argv), " ", false);
+    bool paramCorrect = true;
+    SetParams(paramData, parameterList, paramCorrect, tableParameters, Out);
+    if (!paramCorrect) {
+        ShowHelp(Out);
+        return TRunEnd::CommandLineStop;
+    }
+    if (const char *message = MissingParameterMessage(parameterList)) {
+        Out << message << '\n';
+        ShowHelp(Out);
+        return TRunEnd::CommandLineStop;
+    }
+    ProcessFiles(tableParameters, Out);
+    Out << "Finished! ... \n";
+    return TRunEnd::Finished;
+}
+
+} // namespace quintrel

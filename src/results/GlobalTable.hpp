@@ -1,0 +1,23 @@
+// The global table: one row per probe, one column per target, each cell
+// saying whether, how often or with how many paired bases the probe binds.
+#pragma once
+
+#include "engine/StdTypes.hpp"
+#include "results/TableParameters.hpp"
+
+#include <string>
+#include <vector>
+
+namespace quintrel {
+
+// Indexed [row][column]. Row 0 holds the target titles from column 1; column
+// 0 of row p + 1 holds probe p; the last row and the last column are spare.
+using TGlobalTable = std::vector<std::vector<std::string>>;
+
+// Writes `GlobalTable` as comma-separated text to `GlobalFile` (created or
+// truncated), every field followed by ",", empty cells as "0", rows with an
+// empty label left out; then empties the table. Throws IoError.
+void SaveGlobalTable(TGlobalTable &GlobalTable, const TTableparameters &TableParameters,
+                     const TProbes &Probes);
+
+} // namespace quintrel

@@ -1,0 +1,18 @@
+// Readers of the two lists a hybridization run was made with: the target list
+// (one target sequence path per line) and the probe file (one probe per line).
+#pragma once
+
+#include "engine/StdTypes.hpp"
+#include "results/TableParameters.hpp"
+
+namespace quintrel {
+
+// Appends every non-empty line of the file `DNAListFileName` to `DNAFileList`,
+// exactly as read (a line of blanks is an entry). Throws IoError.
+void ReadDNAList(TTableparameters &TableParameters);
+
+// Replaces `Probes` with every line of the file `ProbeFile`, empty lines
+// included, exactly as read. Throws IoError.
+void ReadProbes(const TTableparameters &TableParameters, TProbes &Probes);
+
+} // namespace quintrel

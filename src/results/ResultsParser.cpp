@@ -1,0 +1,319 @@
+#include "results/ResultsParser.hpp"
+
+#include "results/FieldNumbers.hpp"
+#include "results/SiteDesc.hpp"
+#include "results/SummaryReport.hpp"
+#include "text/TextFile.hpp"
+#include "text/Tools3.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <string_view>
+
+namespace quintrel {
+
+namespace {
+
+const std::string kBoxFrame(63, '#');
+constexpr std::size_t kBoxHeaderLines = 13;
+constexpr std::size_t kShortHeaderLines = 3;
+constexpr std::size_t kTitleWidth = 15;
+constexpr std::int64_t kNoCell = INT64_MIN; // below every 32-bit cell value
+
+std::string Quoted(std::string_view text) {
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted.push_back('"');
+    quoted.append(text);
+    quoted.push_back('"');
+    return quoted;
+}
+
+class ResultsParser {
+public:
+    ResultsParser(const TTableparameters &params, TGlobalTable &table, const TProbes &probes,
+                  std::ostream &out)
+        : params_(params), table_(table), probes_(probes), out_(out), targets_(*params.DNAFileList),
+          newFormat_(VerifyNewFormat(params.KEFFileName)), reader_(params.KEFFileName) {}
+
+    void Run();
+
+private:
+    void SetupTable();
+    void ReadBody();
+    void Consume(std::string_view line);
+    void OnTitle(std::string_view line);
+    void OnLength(std::string_view line);
+    void OnPath(std::string_view line);
+    void OnSiteLine(std::string_view line);
+    std::int32_t SiteNumber(std::size_t field, const char *what);
+    void CheckProbe(std::int32_t probeIndex);
+    void StoreCell(std::int32_t probeIndex, std::int32_t freq, const TSiteDesc &desc);
+    void FillTableCells();
+    void CloseTarget();
+    void Report();
+    [[noreturn]] void Fail(std::string reason) const {
+        throw InputError(params_.KEFFileName, reader_.LineNumber(), std::move(reason));
+    }
+
+    const TTableparameters &params_;
+    TGlobalTable &table_;
+    const TProbes &probes_;
+    std::ostream &out_;
+    const TStringList &targets_;
+    const bool newFormat_;
+    LineReader reader_;
+    std::vector<std::string_view> fields_; // reused for every site line
+    // Cell values while reading, [target - 1][probe]: a site line writes the
+    // cells of one target next to each other, and the string table is filled
+    // row by row at the end instead of one scattered row per site line.
+    std::vector<std::int64_t> cells_;
+
+    TParsestate state_ = TParsestate::onstart;
+    std::string title_;
+    std::int32_t noSeqs_ = 0;
+    std::int32_t dnaLen_ = 0;
+    std::int32_t noSites_ = 0;
+    std::int64_t totalFreq_ = 0;
+    TSiteDesc siteDesc_, allSitesDesc_, generalDesc_;
+    std::int64_t aveLen_ = 0, aveProbes_ = 0, aveHits_ = 0;
+    TStringList parseLines_;
+};
+
+void ResultsParser::Run() {
+    SetupTable();
+    ReadBody();
+    FillTableCells();
+    // A body without any target block has no target to close.
+    if (state_ != TParsestate::onstart)
+        CloseTarget();
+    Report();
+}
+
+void ResultsParser::SetupTable() {
+    table_.assign(probes_.size() + 2, std::vector<std::string>(targets_.size() + 2));
+    for (std::size_t p = 0; p < probes_.size(); ++p)
+        table_[p + 1][0] = probes_[p];
+    cells_.assign(probes_.size() * targets_.size(), kNoCell);
+}
+
+void ResultsParser::ReadBody() {
+    std::string_view line;
+    if (newFormat_) {
+        // The box header has 13 lines, 12 when the run reported no mismatch
+        // rule: it ends at the first line that does not begin with "#".
+        std::size_t skipped = 0;
+        while (skipped < kBoxHeaderLines && reader_.Next(line)) {
+            if (!line.empty() && line[0] == '#') {
+                ++skipped;
+                continue;
+            }
+            Consume(line);
+            break;
+        }
+    } else {
+        // The short header holds values only; none is checked against anything.
+        for (std::size_t i = 0; i < kShortHeaderLines && reader_.Next(line); ++i)
+            continue;
+    }
+    while (reader_.Next(line))
+        Consume(line);
+}
+
+void ResultsParser::Consume(std::string_view line) {
+    if (line.empty())
+        return;
+    const bool title = line[0] == '>';
+    switch (state_) {
+    case TParsestate::onstart:
+        if (!title)
+            throw ParseStop(params_.KEFFileName, reader_.LineNumber(),
+                            "first line after the header is not a target title (\">\")",
+                            {"File format is unknown. Are you using a valid KEF results file?"});
+        OnTitle(line);
+        break;
+    case TParsestate::ontitle:
+        if (!title)
+            OnLength(line);
+        break;
+    case TParsestate::onlength:
+        if (!title)
+            OnPath(line);
+        break;
+    case TParsestate::onpath:
+    case TParsestate::onsite:
+        if (title) {
+            CloseTarget();
+            OnTitle(line);
+        } else {
+            OnSiteLine(line);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void ResultsParser::OnTitle(std::string_view line) {
+    if (static_cast<std::size_t>(noSeqs_) >= targets_.size())
+        Fail("target block " + std::to_string(noSeqs_ + 1) + " found, but the target list has " +
+             std::to_string(targets_.size()) + " entries");
+    title_.assign(line.substr(0, kTitleWidth));
+    ++noSeqs_;
+    noSites_ = 0;
+    totalFreq_ = 0;
+    dnaLen_ = 0;
+    table_[0][static_cast<std::size_t>(noSeqs_)] = title_;
+    state_ = TParsestate::ontitle;
+}
+
+void ResultsParser::OnLength(std::string_view line) {
+    std::int32_t length = 0;
+    if (!ParseDecimalInt(TrimBlanks(line), length) || length < 0)
+        Fail("length " + Quoted(line) + " of target " + std::to_string(noSeqs_) +
+             " is not a non-negative decimal integer");
+    dnaLen_ = length;
+    aveLen_ += dnaLen_;
+    state_ = TParsestate::onlength;
+}
+
+void ResultsParser::OnPath(std::string_view line) {
+    const std::string &expected = targets_[static_cast<std::size_t>(noSeqs_ - 1)];
+    if (line != expected)
+        throw ParseStop(params_.KEFFileName, reader_.LineNumber(),
+                        "path " + Quoted(line) + " differs from entry " + std::to_string(noSeqs_) +
+                            " of the target list " + Quoted(expected),
+                        {"Warning: Some sequences do not coincide with the KEF results",
+                         "Please, verify data."});
+    out_.write(line.data(), static_cast<std::streamsize>(line.size()));
+    out_.write(" ... OK\n", 8);
+    state_ = TParsestate::onpath;
+}
+
+std::int32_t ResultsParser::SiteNumber(std::size_t field, const char *what) {
+    if (fields_.size() <= field)
+        Fail(std::string("site line has no ") + what);
+    std::int32_t value = 0;
+    if (!ParseDecimalInt(fields_[field], value))
+        Fail(std::string(what) + " " + Quoted(fields_[field]) + " is not a decimal integer");
+    return value;
+}
+
+void ResultsParser::OnSiteLine(std::string_view line) {
+    const bool firstOfTarget = state_ == TParsestate::onpath;
+    ++noSites_;
+    ++aveProbes_;
+    SplitFields(line, '\\', fields_);
+    // ParseSite checks the count and the fields the count needs, so the
+    // probe index is there to read afterwards.
+    try {
+        siteDesc_ = ParseSite(std::span<const std::string_view>(fields_), newFormat_);
+    } catch (const InputError &e) {
+        Fail(e.Reason());
+    }
+    const std::int32_t freq = siteDesc_.Ocurr;
+    const std::int32_t probeIndex = SiteNumber(1, "probe index");
+    totalFreq_ += freq;
+    aveHits_ += freq;
+    if (firstOfTarget)
+        allSitesDesc_ = siteDesc_;
+    else
+        GetMinMax(siteDesc_, allSitesDesc_);
+    if (aveProbes_ == 1)
+        generalDesc_ = siteDesc_;
+    else
+        GetMinMax(siteDesc_, generalDesc_);
+    CheckProbe(probeIndex);
+    StoreCell(probeIndex, freq, siteDesc_);
+    state_ = TParsestate::onsite;
+}
+
+void ResultsParser::CheckProbe(std::int32_t probeIndex) {
+    const std::int64_t probes = static_cast<std::int64_t>(probes_.size());
+    // Indexes -1 and `probes` meet the empty label of a spare row of the
+    // table and so fail like any other probe that differs; anything further
+    // out has no row at all.
+    if (probeIndex < -1 || probeIndex > probes)
+        Fail("probe index " + std::to_string(probeIndex) + " is outside the probe list of " +
+             std::to_string(probes) + " probes");
+    const bool listed = probeIndex >= 0 && probeIndex < probes;
+    // The labels of the table are the probes: compare with the compact list.
+    if (listed && probes_[static_cast<std::size_t>(probeIndex)] == fields_[2])
+        return;
+    std::string reason =
+        !listed
+            ? "probe index " + std::to_string(probeIndex) + " is outside the probe list of " +
+                  std::to_string(probes) + " probes"
+            : "probe " + Quoted(fields_[2]) + " differs from probe " + std::to_string(probeIndex) +
+                  " of the probe list " + Quoted(probes_[static_cast<std::size_t>(probeIndex)]);
+    throw ParseStop(params_.KEFFileName, reader_.LineNumber(), std::move(reason),
+                    {"Error: Probes do not coincide with KEF results", "Please, verify data"});
+}
+
+void ResultsParser::StoreCell(std::int32_t probeIndex, std::int32_t freq, const TSiteDesc &desc) {
+    std::int32_t value = 1;
+    if (params_.SitesGlobal == TGlobalInfo::totalsites)
+        value = freq;
+    else if (params_.SitesGlobal == TGlobalInfo::totalbases)
+        value = desc.AcumMatches;
+    cells_[static_cast<std::size_t>(noSeqs_ - 1) * probes_.size() +
+           static_cast<std::size_t>(probeIndex)] = value;
+}
+
+void ResultsParser::FillTableCells() {
+    const std::size_t probes = probes_.size();
+    const std::size_t targets = targets_.size();
+    // A block of targets at a time: its columns of `cells_` stay in cache
+    // while the rows of the table are written left to right.
+    constexpr std::size_t kBlock = 32;
+    char digits[24];
+    for (std::size_t first = 0; first < targets; first += kBlock) {
+        const std::size_t last = std::min(targets, first + kBlock);
+        for (std::size_t p = 0; p < probes; ++p) {
+            std::vector<std::string> &row = table_[p + 1];
+            for (std::size_t t = first; t < last; ++t) {
+                const std::int64_t value = cells_[t * probes + p];
+                if (value == kNoCell)
+                    continue;
+                const std::to_chars_result end =
+                    std::to_chars(digits, digits + sizeof digits, value);
+                row[t + 1].assign(digits, static_cast<std::size_t>(end.ptr - digits));
+            }
+        }
+    }
+}
+
+void ResultsParser::CloseTarget() {
+    if (noSites_ == 0) {
+        siteDesc_ = TSiteDesc{};
+        allSitesDesc_ = TSiteDesc{};
+    }
+    parseLines_.push_back(FormatSummaryLine(title_, dnaLen_, noSites_, allSitesDesc_,
+                                            static_cast<std::int32_t>(totalFreq_)));
+}
+
+void ResultsParser::Report() {
+    MakeReport(out_, params_, generalDesc_, noSeqs_, RoundedAverage(aveLen_, noSeqs_),
+               RoundedAverage(aveProbes_, noSeqs_), RoundedAverage(aveHits_, noSeqs_), parseLines_);
+}
+
+} // namespace
+
+ParseStop::ParseStop(std::string file, long line, std::string reason,
+                     std::vector<std::string> lines)
+    : InputError(std::move(file), line, std::move(reason)), lines_(std::move(lines)) {}
+
+bool VerifyNewFormat(const std::string &FileName) {
+    LineReader reader(FileName, 4096);
+    std::string_view first;
+    return reader.Next(first) && first == kBoxFrame;
+}
+
+void ParseResults(const TTableparameters &TableParameters, TGlobalTable &GlobalTable,
+                  const TProbes &Probes, std::ostream &Out) {
+    ResultsParser parser(TableParameters, GlobalTable, Probes, Out);
+    parser.Run();
+}
+
+} // namespace quintrel

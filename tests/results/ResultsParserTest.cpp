@@ -1,0 +1,150 @@
+#include "results/ResultsParser.hpp"
+
+#include "cli/CliRun.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace quintrel {
+namespace {
+
+const std::string kFrame(63, '#');
+
+// The 13-line box header of a compressed file.
+std::string BoxHeader() {
+    std::string header = kFrame + "\n";
+    for (int i = 0; i < 11; ++i)
+        header += "# header line\n";
+    return header + kFrame + "\n";
+}
+
+class ParseResultsTest : public ::testing::Test {
+protected:
+    ParseResultsTest() {
+        params_.KEFFileName = (dir_.Path() / "kef.txt").string();
+        *params_.DNAFileList = {"t1.fa", "t2.fa"};
+    }
+    // Parses `text` against the fixture lists; returns what was printed.
+    std::string Parse(const std::string &text) {
+        testing::WriteText(params_.KEFFileName, text);
+        std::ostringstream out;
+        ParseResults(params_, table_, probes_, out);
+        return out.str();
+    }
+    // The per-target lines and the average line of the printed report.
+    static std::string Rows(const std::string &printed) {
+        const std::string heads = "Sites\n" + std::string(79, '-') + "\n";
+        const std::size_t from = printed.find(heads);
+        const std::size_t to = printed.find(" \nTotal");
+        return printed.substr(from + heads.size(), to - from - heads.size());
+    }
+
+    testing::ScratchDir dir_{"parse-results"};
+    TTableparameters params_;
+    TProbes probes_{"AAAA", "CCCC", "GGGG"};
+    TGlobalTable table_;
+};
+
+TEST_F(ParseResultsTest, BodyWithoutTargets) {
+    for (const std::string &file :
+         {BoxHeader(), std::string("2\n3\nprobes.txt\n"), std::string()}) {
+        const std::string printed = Parse(file);
+        EXPECT_EQ(printed.find(" ... OK"), std::string::npos);
+        EXPECT_EQ(
+            Rows(printed),
+            std::string(79, '-') +
+                "\n    Average:          0        0      0     0       0.00    0.00         0\n");
+        EXPECT_NE(printed.find("Total number of sequences analyzed = 0\n"), std::string::npos);
+        ASSERT_EQ(table_.size(), 5u);
+        EXPECT_EQ(table_[0], std::vector<std::string>(4));
+        EXPECT_EQ(table_[3][0], "GGGG");
+    }
+}
+
+TEST_F(ParseResultsTest, AveragesRoundTiesToEven) {
+    // Lengths 2 and 3 (average 2.5), sites 3 and 4 (3.5), site lines 1 and 2 (1.5).
+    const std::string printed =
+        Parse(BoxHeader() + ">t1\n2\nt1.fa\n3\\0\\AAAA\\1d\\TTTT\\-4\\2d\\TTTT\\"
+                            "-4\\3d\\TTTT\\-4\\\n>t2\n3\nt2.fa\n1\\1\\CCCC\\1d\\GGGG\\-6\\\n"
+                            "3\\2\\GGGG\\1d\\CCCC\\-7\\2d\\CCCC\\-7\\3d\\CCCC\\-7\\\n");
+    EXPECT_EQ(printed.substr(0, 26), "t1.fa ... OK\nt2.fa ... OK\n");
+    EXPECT_EQ(Rows(printed),
+              "         >t1          2        1      0     0      -4.00   -4.00         3\n"
+              "         >t2          3        2      0     0      -7.00   -6.00         4\n" +
+                  std::string(79, '-') +
+                  "\n    Average:          2        2      0     0      -7.00   -4.00         4\n");
+}
+
+TEST_F(ParseResultsTest, ShortFilesAndIgnoredTitles) {
+    // A title right after a title or a length line is ignored; a file may
+    // stop after any line of a block, even right after a title.
+    Parse("1\n2\np\n>t1\n>ignored\n7\n>ignored too\nt1.fa\n>t2\n");
+    ASSERT_EQ(table_[0].size(), 4u);
+    EXPECT_EQ(table_[0][1], ">t1");
+    EXPECT_EQ(table_[0][2], ">t2");
+    const std::string printed = Parse("1\n2\np\n>t1 a very long title\n7\n");
+    EXPECT_NE(printed.find(">t1 a very long          7        0      0"), std::string::npos)
+        << printed;
+    EXPECT_EQ(table_[0][1], ">t1 a very long");
+    EXPECT_EQ(table_[0][2], "");
+}
+
+TEST_F(ParseResultsTest, ProbeIndexMinusOneIsAProbeMismatch) {
+    try {
+        Parse("1\n2\np\n>t1\n2\nt1.fa\n1\\-1\\AAAA\\1d\\TTTT\\-4\\\n");
+        FAIL() << "accepted";
+    } catch (const ParseStop &stop) {
+        EXPECT_EQ(stop.Lines(),
+                  (std::vector<std::string>{"Error: Probes do not coincide with KEF results",
+                                            "Please, verify data"}));
+        EXPECT_EQ(stop.Line(), 7);
+        EXPECT_EQ(stop.File(), params_.KEFFileName);
+    }
+}
+
+TEST_F(ParseResultsTest, CellsOfEachFormat) {
+    const std::string file =
+        BoxHeader() + ">t1\n2\nt1.fa\n2\\0\\AAAA\\1d\\TTTA\\-4\\2d\\TTTT\\-5\\\n";
+    const std::pair<TGlobalInfo, const char *> cases[] = {{TGlobalInfo::matchonly, "1"},
+                                                          {TGlobalInfo::totalsites, "2"},
+                                                          {TGlobalInfo::totalbases, "7"}};
+    for (const auto &[format, cell] : cases) {
+        params_.SitesGlobal = format;
+        Parse(file);
+        EXPECT_EQ(table_[1][1], cell);
+        EXPECT_EQ(table_[2][1], "");
+    }
+}
+
+struct FormCase {
+    const char *name;
+    std::string firstLine;
+    bool compressed;
+};
+
+void PrintTo(const FormCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class VerifyNewFormatTest : public ::testing::TestWithParam<FormCase> {};
+
+TEST_P(VerifyNewFormatTest, OnlyTheExactFrameIsTheBoxHeader) {
+    testing::ScratchDir dir("verify-format");
+    const auto file = dir.Path() / "kef.txt";
+    testing::WriteText(file, GetParam().firstLine);
+    EXPECT_EQ(VerifyNewFormat(file.string()), GetParam().compressed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VerifyNewFormatTest,
+                         ::testing::Values(FormCase{"frame", kFrame + "\n>t\n", true},
+                                           FormCase{"frame_without_line_end", kFrame, true},
+                                           FormCase{"62", std::string(62, '#') + "\n", false},
+                                           FormCase{"64", std::string(64, '#') + "\n", false},
+                                           FormCase{"trailing_blank", kFrame + " \n", false},
+                                           FormCase{"empty_first_line", "\n" + kFrame, false},
+                                           FormCase{"empty_file", "", false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace quintrel
