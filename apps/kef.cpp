@@ -2,6 +2,7 @@
 // target list and writes the sites found, with their free energies, to a
 // results file. Exit status: 0 done, 1 unreadable or bad input data,
 // 2 bad command line.
+#include "cli/GlobalParam.hpp"
 #include "cli/KefParam.hpp"
 #include "engine/Routines.hpp"
 #include "text/Errors.hpp"
@@ -61,11 +62,7 @@ int main(int argc, char **argv) {
     kefparam::PrintBanner(std::cout);
     if (argc < 2)
         return UsageFailure("No parameters given.");
-    std::string line;
-    for (int i = 1; i < argc; ++i) {
-        line += argv[i];
-        line += ' ';
-    }
+    const std::string line = GetCommandLine(argc, argv);
     kefparam::TKefRun run = kefparam::SetParameterDefaults();
     int status = kExitDone;
     try {
