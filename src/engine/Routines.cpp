@@ -75,7 +75,7 @@ std::string BoxLine(std::string_view text) {
 
 std::string FixedThree(double value) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.3f", value);
+    std::snprintf(buf, sizeof buf, "%.3f", value + 0.0); // + 0.0 turns -0.0 into 0.0
     return buf;
 }
 

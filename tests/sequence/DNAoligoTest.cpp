@@ -2,8 +2,10 @@
 
 #include "text/Errors.hpp"
 #include "thermo/DataFiles.hpp"
+#include "thermo/OligoDoublet.hpp"
 #include "thermo/OligoEmpirical.hpp"
 #include "thermo/OligoMismatch.hpp"
+#include "thermo/OligoSinglet.hpp"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +42,11 @@ TEST(DNAoligoTest, DescendantsStartCircularWithZeroFields) {
     EXPECT_EQ(dna.Address(), &dna.OligoMismatch());
     dna.SetSequence("AACCGGTT");
     EXPECT_EQ(dna.GetSection(7, 4), "TTAA"); // wraps round the origin
+    TDNAoligoDF doublet(FindDataFile(DoubletEnergyFile));
+    TDNAoligoSF singlet(std::string(QUINTREL_TEST_DIR) + "/thermo/data/singlet.txt");
+    EXPECT_EQ(doublet.Address(), &doublet.OligoDoublet());
+    EXPECT_EQ(singlet.Address(), &singlet.OligoSinglet());
+    EXPECT_EQ(singlet.ShapeMol(), TShapeMol::circular);
     TDNAoligoclass plain;
     EXPECT_EQ(plain.ShapeMol(), TShapeMol::linear);
     EXPECT_THROW(plain.GetMinSimil(), UsageError); // no model set
