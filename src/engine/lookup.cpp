@@ -1,6 +1,9 @@
 #include "engine/lookup.hpp"
 
 #include "stats/Hash.hpp"
+#include "text/Errors.hpp"
+
+#include <string>
 
 namespace quintrel {
 namespace lookup {
@@ -11,6 +14,9 @@ TLookupTable::TLookupTable(std::int32_t NumChains)
 
 void TLookupTable::Insert(Tstr10 Seq, std::uint32_t Position) {
     FHashValue = PerfectHash(Seq.substr(0, 10));
+    if (FHashValue >= FNumChains)
+        throw UsageError("the word " + std::string(Seq.substr(0, 10)) +
+                         " is longer than the words this table indexes");
     InsertAt(FHashValue, Position);
 }
 

@@ -34,7 +34,8 @@ public:
 
     explicit TLookupTable(std::int32_t NumChains);
 
-    // Base-4 code of `Seq`'s word, pushed at the front of that word's chain.
+    // Position pushed at the front of the chain of `Seq`'s base-4 code (the
+    // first 10 characters count); UsageError for a code beyond the table.
     void Insert(Tstr10 Seq, std::uint32_t Position);
     // Same, with the word already coded: 0 <= Index < NumChains.
     void InsertAt(std::int32_t Index, std::uint32_t Position);

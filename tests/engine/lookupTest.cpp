@@ -1,5 +1,7 @@
 #include "engine/lookup.hpp"
 
+#include "text/Errors.hpp"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -54,6 +56,7 @@ TEST(LookupTableTest, NonBaseTakesTheCodeToItsRight) {
     EXPECT_EQ(withN, t.HashValue());
     t.Insert("GATC", 3);
     EXPECT_EQ(t.HashValue(), 141);
+    EXPECT_THROW(t.Insert("TTTTT", 4), UsageError); // 4^5 cells would be needed
 }
 
 TEST(LookupTableTest, BatchInsertEqualsDescendingSingleInserts) {
