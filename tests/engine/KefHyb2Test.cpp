@@ -1,5 +1,9 @@
 #include "engine/KefHyb2.hpp"
 
+#include "engine/Routines.hpp"
+#include "sequence/DNAoligo.hpp"
+#include "thermo/DataFiles.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -144,6 +148,61 @@ TEST(HashProbeTest, DirectOnlyFormAndUnsearchableProbes) {
     HashProbeOld(votes, 7, "CGGTT", 0, table, 15, 0, sites);
     HashProbeOld(votes, 7, "CGGTTA", 6, table, 15, 1, sites);
     EXPECT_EQ(sites.Count(), 0);
+}
+
+} // namespace
+} // namespace quintrel
+
+namespace quintrel {
+namespace {
+
+class KefHybridizationTest : public ::testing::Test {
+protected:
+    KefHybridizationTest()
+        : dna_(FindDataFile(MismatchEnergyFile), FindDataFile(MismatchInitFile)) {
+        // The probe's own bases three times on the direct strand: once with a
+        // mismatch (position 3), then twice exactly (positions 23 and 43).
+        const std::string probe = kProbe;
+        std::string oneOff = probe;
+        oneOff[5] = oneOff[5] == 'A' ? 'C' : 'A';
+        dna_.SetSequence("TT" + oneOff + "GGGGGGGG" + probe + "CCCCCCCC" + probe + "TT");
+        for (int p : {3, 23, 43})
+            sites_.Insert(TSite{p, TStrand::tsDirect});
+    }
+    std::vector<THybSite> Run(int m, double cutoff, TAllowed allowed, TResultStorage storage) {
+        THybSitesList out;
+        KefHybridization(dna_, sites_, kProbe, 0, m, cutoff, allowed, storage, out);
+        std::vector<THybSite> sites;
+        for (out.First(); out.Status() != linked::TStatus::EOL; out.Next())
+            sites.push_back(out.GetSite());
+        return sites;
+    }
+    static constexpr const char *kProbe = "GATTCGTACGCA";
+    TDNAoligoMismatch dna_;
+    TSitesList sites_;
+};
+
+TEST_F(KefHybridizationTest, AcceptsByMismatchesThenEnergy) {
+    const auto all = Run(1, 0.0, TAllowed::minorequal, TResultStorage::rsAllSites);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].Sequence, GetComplement(dna_.Sequence().substr(2, 12)));
+    EXPECT_EQ(Compare(kProbe, all[0].Sequence), 1);
+    EXPECT_EQ(Compare(kProbe, all[1].Sequence), 0);
+    EXPECT_GT(all[0].G, all[1].G); // the mismatch costs stability
+    EXPECT_EQ(all[1].G, all[2].G);
+    // Without mismatches allowed, the first site is dropped before scoring,
+    // unless every site counts.
+    EXPECT_EQ(Run(0, 0.0, TAllowed::minorequal, TResultStorage::rsAllSites).size(), 2u);
+    EXPECT_EQ(Run(0, 0.0, TAllowed::allsites, TResultStorage::rsAllSites).size(), 3u);
+    // The cutoff is strict.
+    EXPECT_EQ(Run(1, all[1].G, TAllowed::minorequal, TResultStorage::rsAllSites).size(), 0u);
+    EXPECT_EQ(Run(1, all[0].G, TAllowed::minorequal, TResultStorage::rsAllSites).size(), 2u);
+}
+
+TEST_F(KefHybridizationTest, MostStableKeepsTheFirstOfEqualEnergies) {
+    const auto best = Run(1, 0.0, TAllowed::minorequal, TResultStorage::rsMoreStableSite);
+    ASSERT_EQ(best.size(), 1u);
+    EXPECT_EQ(best[0].Position, 23);
 }
 
 } // namespace
