@@ -1,6 +1,7 @@
 #include "engine/KefHyb2.hpp"
 
 #include "engine/Routines.hpp"
+#include "sequence/BaseCode.hpp"
 #include "sequence/DNAoligo.hpp"
 #include "thermo/OligoMismatch.hpp"
 
@@ -102,25 +103,6 @@ std::int32_t Compare(std::string_view Seq1, std::string_view Seq2) {
 
 namespace quintrel {
 
-namespace {
-// Base code of each character, -1 for anything but upper-case A, C, G, T.
-struct CodeTable {
-    std::int8_t code[256]{};
-    constexpr CodeTable() {
-        for (auto &c : code)
-            c = -1;
-        code[static_cast<unsigned char>('A')] = 0;
-        code[static_cast<unsigned char>('C')] = 1;
-        code[static_cast<unsigned char>('G')] = 2;
-        code[static_cast<unsigned char>('T')] = 3;
-    }
-};
-constexpr CodeTable kBaseCodes;
-
-inline int BaseCode(char c) {
-    return kBaseCodes.code[static_cast<unsigned char>(c)];
-}
-} // namespace
 
 std::int32_t CalculateWordSize(std::int32_t ProbeLen, std::int32_t Mismatches) {
     std::int32_t w = 0;

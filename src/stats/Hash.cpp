@@ -1,5 +1,6 @@
 #include "stats/Hash.hpp"
 
+#include "sequence/BaseCode.hpp"
 #include "text/Errors.hpp"
 
 #include <cmath>
@@ -9,22 +10,6 @@ namespace quintrel {
 namespace hash {
 
 namespace {
-
-// Code of an upper-case base, or -1.
-inline int BaseCode(char c) {
-    switch (c) {
-    case 'A':
-        return 0;
-    case 'C':
-        return 1;
-    case 'G':
-        return 2;
-    case 'T':
-        return 3;
-    default:
-        return -1;
-    }
-}
 
 inline std::int32_t Wrap(std::uint32_t v) {
     return static_cast<std::int32_t>(v);

@@ -1,5 +1,6 @@
 #include "thermo/OligoMismatch.hpp"
 
+#include "sequence/BaseCode.hpp"
 #include "text/Errors.hpp"
 #include "text/TextFile.hpp"
 #include "text/Tools3.hpp"
@@ -11,25 +12,6 @@ namespace quintrel {
 
 namespace {
 
-bool IsBase(char c) {
-    return c == 'A' || c == 'C' || c == 'G' || c == 'T';
-}
-
-int BaseDigit(char c) {
-    switch (c) {
-    case 'A':
-        return 0;
-    case 'C':
-        return 1;
-    case 'G':
-        return 2;
-    case 'T':
-        return 3;
-    default:
-        return -1;
-    }
-}
-
 // Table index of a four-letter key without building it: the base-4 value with
 // the same rule as SequenceToNumeric for letters other than A, C, G, T (such a
 // letter takes the digit of the letter to its right, 0 for the last one).
@@ -39,7 +21,7 @@ std::size_t KeyIndex(char a, char b, char c, char d) {
     std::size_t weight = 1;
     int digit = 0;
     for (int i = 3; i >= 0; --i) {
-        const int value = BaseDigit(key[i]);
+        const int value = BaseCode(key[i]);
         if (value >= 0)
             digit = value;
         index += static_cast<std::size_t>(digit) * weight;

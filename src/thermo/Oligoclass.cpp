@@ -1,5 +1,6 @@
 #include "thermo/Oligoclass.hpp"
 
+#include "sequence/BaseCode.hpp"
 #include "text/Errors.hpp"
 #include "text/Tools3.hpp"
 
@@ -25,22 +26,6 @@ bool IsAmbiguityCode(char c) {
         return true;
     default:
         return false;
-    }
-}
-
-// Base-4 digit of an upper-case base, -1 for any other character.
-int BaseDigit(char c) {
-    switch (c) {
-    case 'A':
-        return 0;
-    case 'C':
-        return 1;
-    case 'G':
-        return 2;
-    case 'T':
-        return 3;
-    default:
-        return -1;
     }
 }
 
@@ -271,7 +256,7 @@ std::int32_t TOligoclass::SequenceToNumeric(std::string_view Seq) const {
     std::uint32_t weight = 1;
     int digit = 0;
     for (std::size_t i = Seq.size(); i-- > 0;) {
-        int d = BaseDigit(Seq[i]);
+        int d = BaseCode(Seq[i]);
         if (d >= 0)
             digit = d;
         sum += static_cast<std::uint32_t>(digit) * weight;
