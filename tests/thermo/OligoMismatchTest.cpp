@@ -266,6 +266,27 @@ INSTANTIATE_TEST_SUITE_P(
                     true,
                     {S::PenSing5, S::EndMis5, S::Perfect, S::Perfect},
                     2 * AA},
+        // The 5' walk goes on past a penultimate mismatch: AA/TG (+0.113345) frays,
+        // and so does the AA/GT beyond it.
+        PairingCase{"Fray5PastDestabilisingMismatch",
+                    "AAAAAA",
+                    "TTGTGG",
+                    true,
+                    {S::DoubEx5, S::EndMis5, S::PenSing5, S::EndMis5, S::Perfect},
+                    AA},
+        // CG/GT (-0.471245) stabilises and stays, yet the walk goes on to GA/TT.
+        PairingCase{"Fray5PastStabilisingMismatch",
+                    "AACGAA",
+                    "TTTGGG",
+                    true,
+                    {S::DoubEx5, S::EndMis5, S::SingMis3, S::EndMis5, S::Perfect},
+                    -0.471245 + AA},
+        PairingCase{"Fray3PastDestabilisingMismatch",
+                    "AAAAAA",
+                    "GGTGTT",
+                    true,
+                    {S::Perfect, S::EndMis3, S::PenSing3, S::EndMis3, S::DoubEx3},
+                    AA},
         PairingCase{"TwoBases", "AC", "GT", true, {S::undefined}, 0.0},
         // Published single mismatches inside longer duplexes:
         // G.T: GA/CT AC/TG CC/GG CT/GA TG/AT GA/TT AG/TC GT/CA TC/AG CA/GT AG/TC
