@@ -293,51 +293,40 @@ void TOligoMismatch::ClassifyStep(std::int32_t N) {
 
 // Runs of mismatches at the probe's 5' end become an unpaired overhang.
 void TOligoMismatch::CheckUntied5() {
-    const std::int32_t steps = static_cast<std::int32_t>(FSecondaryStrc.size());
-    if (steps < 1 ||
-        (Step(1).Strc != TSubstructure::DoubEx5 && Step(1).Strc != TSubstructure::PenSing5))
-        return;
-    for (std::int32_t m = 2; m <= steps; ++m) {
-        TStructureNN &step = Step(m);
-        if (step.Strc == TSubstructure::DoubInt) {
-            step.Strc = TSubstructure::DoubEx5;
-            DeleteNNPropertyAt(m);
-        } else if (step.Strc == TSubstructure::SingMis5) {
-            step.Strc = TSubstructure::EndMis5;
-            DeleteNNPropertyAt(m);
-        } else if (step.Strc == TSubstructure::SingMis3) {
-            if (step.G > 0.0) {
-                step.Strc = TSubstructure::PenSing5;
-                DeleteNNPropertyAt(m);
-            }
-        } else {
-            return;
-        }
-    }
+    static constexpr TFrayRules Rules{TSubstructure::DoubEx5, TSubstructure::PenSing5,
+                                      TSubstructure::EndMis5, TSubstructure::SingMis5,
+                                      TSubstructure::SingMis3};
+    FrayEnd(1, +1, Rules);
 }
 
 // The mirror walk from the probe's 3' end.
 void TOligoMismatch::CheckUntied3() {
+    static constexpr TFrayRules Rules{TSubstructure::DoubEx3, TSubstructure::PenSing3,
+                                      TSubstructure::EndMis3, TSubstructure::SingMis3,
+                                      TSubstructure::SingMis5};
+    FrayEnd(static_cast<std::int32_t>(FSecondaryStrc.size()), -1, Rules);
+}
+
+// Walks inward from the end step while the steps stay unpaired towards that
+// end; a mismatch whose other side pairs frays only when it destabilises.
+void TOligoMismatch::FrayEnd(std::int32_t End, std::int32_t Inward, const TFrayRules &Rules) {
     const std::int32_t steps = static_cast<std::int32_t>(FSecondaryStrc.size());
-    if (steps < 1 ||
-        (Step(steps).Strc != TSubstructure::DoubEx3 && Step(steps).Strc != TSubstructure::PenSing3))
+    if (steps < 1 || (Step(End).Strc != Rules.DoubEx && Step(End).Strc != Rules.PenSing))
         return;
-    for (std::int32_t m = steps - 1; m >= 1; --m) {
+    for (std::int32_t m = End + Inward; m >= 1 && m <= steps; m += Inward) {
         TStructureNN &step = Step(m);
         if (step.Strc == TSubstructure::DoubInt) {
-            step.Strc = TSubstructure::DoubEx3;
-            DeleteNNPropertyAt(m);
-        } else if (step.Strc == TSubstructure::SingMis3) {
-            step.Strc = TSubstructure::EndMis3;
-            DeleteNNPropertyAt(m);
-        } else if (step.Strc == TSubstructure::SingMis5) {
-            if (step.G > 0.0) {
-                step.Strc = TSubstructure::PenSing3;
-                DeleteNNPropertyAt(m);
-            }
+            step.Strc = Rules.DoubEx;
+        } else if (step.Strc == Rules.SingFacingEnd) {
+            step.Strc = Rules.EndMis;
+        } else if (step.Strc == Rules.SingFacingInside) {
+            if (!(step.G > 0.0))
+                continue;
+            step.Strc = Rules.PenSing;
         } else {
             return;
         }
+        DeleteNNPropertyAt(m);
     }
 }
 

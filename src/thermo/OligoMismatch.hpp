@@ -106,6 +106,18 @@ public:
     void SetCheckEnds(bool Value) { FCheckEnds = Value; }
 
 private:
+    // The classes of one end-fraying walk: the two that start it at the end
+    // step, what an interior double mismatch and the single mismatch whose
+    // mismatched pair faces the end become, and the single mismatch that
+    // frays only when it destabilises (then PenSing).
+    struct TFrayRules {
+        TSubstructure DoubEx;
+        TSubstructure PenSing;
+        TSubstructure EndMis;
+        TSubstructure SingFacingEnd;
+        TSubstructure SingFacingInside;
+    };
+    void FrayEnd(std::int32_t End, std::int32_t Inward, const TFrayRules &Rules);
     double TableValue(std::size_t Index, TThermodynamic Thermodynamic) const;
     bool StepCounts(TSubstructure Substructure, std::size_t Index) const;
     void ClassifyStep(std::int32_t N);
