@@ -29,69 +29,29 @@ bool IsAmbiguityCode(char c) {
     }
 }
 
-// The census counter of the class of a dinucleotide, or nullptr.
-template <typename Rec> auto *ClassCounter(Rec &RecNN, std::string_view NN) {
-    using Ptr = decltype(&RecNN.NAATT);
+// Census counter of each dinucleotide, indexed by its base-4 code (AA = 0 .. TT = 15).
+constexpr std::uint8_t TRecNN::*const kClassOf[16] = {
+    &TRecNN::NAATT, &TRecNN::NACGT, &TRecNN::NAGCT, &TRecNN::NATAT,  // AA AC AG AT
+    &TRecNN::NCATG, &TRecNN::NCCGG, &TRecNN::NCGCG, &TRecNN::NAGCT,  // CA CC CG CT
+    &TRecNN::NGATC, &TRecNN::NGCGC, &TRecNN::NCCGG, &TRecNN::NACGT,  // GA GC GG GT
+    &TRecNN::NTATA, &TRecNN::NGATC, &TRecNN::NCATG, &TRecNN::NAATT}; // TA TC TG TT
+
+// The counter of the class of a dinucleotide; nullptr for any other string.
+std::uint8_t TRecNN::*ClassMember(std::string_view NN) {
     if (NN.size() != 2)
-        return Ptr{nullptr};
-    switch (NN[0]) {
-    case 'A':
-        switch (NN[1]) {
-        case 'A':
-            return &RecNN.NAATT;
-        case 'T':
-            return &RecNN.NATAT;
-        case 'C':
-            return &RecNN.NACGT;
-        case 'G':
-            return &RecNN.NAGCT;
-        }
-        break;
-    case 'C':
-        switch (NN[1]) {
-        case 'C':
-            return &RecNN.NCCGG;
-        case 'G':
-            return &RecNN.NCGCG;
-        case 'A':
-            return &RecNN.NCATG;
-        case 'T':
-            return &RecNN.NAGCT;
-        }
-        break;
-    case 'G':
-        switch (NN[1]) {
-        case 'G':
-            return &RecNN.NCCGG;
-        case 'C':
-            return &RecNN.NGCGC;
-        case 'T':
-            return &RecNN.NACGT;
-        case 'A':
-            return &RecNN.NGATC;
-        }
-        break;
-    case 'T':
-        switch (NN[1]) {
-        case 'T':
-            return &RecNN.NAATT;
-        case 'A':
-            return &RecNN.NTATA;
-        case 'G':
-            return &RecNN.NCATG;
-        case 'C':
-            return &RecNN.NGATC;
-        }
-        break;
-    }
-    return Ptr{nullptr};
+        return nullptr;
+    const int first = BaseCode(NN[0]);
+    const int second = BaseCode(NN[1]);
+    if (first < 0 || second < 0)
+        return nullptr;
+    return kClassOf[first * 4 + second];
 }
 
 } // namespace
 
 std::int32_t ClassCount(const TRecNN &RecNN, std::string_view NN) {
-    const std::uint8_t *counter = ClassCounter(RecNN, NN);
-    return counter == nullptr ? 0 : *counter;
+    std::uint8_t TRecNN::*member = ClassMember(NN);
+    return member == nullptr ? 0 : RecNN.*member;
 }
 
 TOligoclass::TOligoclass() = default;
@@ -218,8 +178,8 @@ std::string TOligoclass::GetInverted() const {
 }
 
 TRecNN TOligoclass::IncNN(std::string_view NN, TRecNN RecNN) const {
-    if (std::uint8_t *counter = ClassCounter(RecNN, NN))
-        ++*counter;
+    if (std::uint8_t TRecNN::*member = ClassMember(NN))
+        ++(RecNN.*member);
     return RecNN;
 }
 
