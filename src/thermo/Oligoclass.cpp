@@ -210,7 +210,7 @@ std::int32_t TOligoclass::GetMaxNum10() const {
 }
 
 std::int32_t TOligoclass::SequenceToNumeric(std::string_view Seq) const {
-    // Unsigned arithmetic: long sequences wrap like the 32-bit original instead
+    // Unsigned arithmetic: from 16 letters on the code wraps in 32 bits instead
     // of overflowing.
     std::uint32_t sum = 0;
     std::uint32_t weight = 1;
