@@ -179,20 +179,33 @@ void Tdnaclass::GetComposition() {
     FGCContent = FGContent + FCContent;
 }
 
-#define QUINTREL_CACHED_COUNT(Getter, Field)                                                       \
-    std::int32_t Tdnaclass::Getter() {                                                             \
-        if (FGCContent == 0 && FATContent == 0)                                                    \
-            GetComposition();                                                                      \
-        return Field;                                                                              \
-    }
-QUINTREL_CACHED_COUNT(GetGCContent, FGCContent)
-QUINTREL_CACHED_COUNT(GetATContent, FATContent)
-QUINTREL_CACHED_COUNT(GetOtherBases, FOtherBases)
-QUINTREL_CACHED_COUNT(GetAContent, FAContent)
-QUINTREL_CACHED_COUNT(GetTContent, FTContent)
-QUINTREL_CACHED_COUNT(GetGContent, FGContent)
-QUINTREL_CACHED_COUNT(GetCContent, FCContent)
-#undef QUINTREL_CACHED_COUNT
+std::int32_t Tdnaclass::CachedCount(const std::int32_t &Count) {
+    if (FGCContent == 0 && FATContent == 0)
+        GetComposition();
+    return Count;
+}
+
+std::int32_t Tdnaclass::GetGCContent() {
+    return CachedCount(FGCContent);
+}
+std::int32_t Tdnaclass::GetATContent() {
+    return CachedCount(FATContent);
+}
+std::int32_t Tdnaclass::GetOtherBases() {
+    return CachedCount(FOtherBases);
+}
+std::int32_t Tdnaclass::GetAContent() {
+    return CachedCount(FAContent);
+}
+std::int32_t Tdnaclass::GetTContent() {
+    return CachedCount(FTContent);
+}
+std::int32_t Tdnaclass::GetGContent() {
+    return CachedCount(FGContent);
+}
+std::int32_t Tdnaclass::GetCContent() {
+    return CachedCount(FCContent);
+}
 
 char Tdnaclass::GiveBase(std::int32_t Position) const {
     if (Position < 1 || Position > FLength)

@@ -139,6 +139,8 @@ public:
 
 protected:
     void ResetComposition();
+    // `Count`, one of the composition fields, after filling the cache when it is empty.
+    std::int32_t CachedCount(const std::int32_t &Count);
     // The section as the two pieces it is made of (the second one is the part
     // that wraps round the origin); both empty when there is no section.
     void LocateSection(std::int32_t Position, std::int32_t LenSection, std::string_view &Head,
