@@ -153,9 +153,12 @@ double TOligoMismatch::GetThermodynamicProperty(std::string_view NNNN,
 }
 
 void TOligoMismatch::DeleteNNPropertyAt(std::int32_t M) {
-    if (M < 1 || static_cast<std::size_t>(M) > FSecondaryStrc.size())
+    const auto steps = static_cast<std::int32_t>(FSecondaryStrc.size());
+    if (M < 1 || M > std::max(steps, ShortDuplexSteps))
         throw UsageError("no step " + std::to_string(M) + " in a duplex of " +
-                         std::to_string(FSecondaryStrc.size()) + " steps");
+                         std::to_string(steps) + " steps");
+    if (M > steps)
+        return; // an empty step: nothing to remove
     TStructureNN &step = Step(M);
     FG -= step.G;
     FS -= step.S;

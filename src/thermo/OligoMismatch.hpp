@@ -80,7 +80,11 @@ public:
     bool CheckBasePair(char BaseM, char BaseN) const;
     // 0.0 unless NNNN has four characters; 0.0 for keys the file did not name.
     double GetThermodynamicProperty(std::string_view NNNN, TThermodynamic Thermodynamic) const;
+    // Removes step M's contribution from the totals. Steps 1..50 may be named
+    // for any duplex (those beyond it are empty); a longer duplex also takes
+    // its own steps. UsageError for any other M.
     void DeleteNNPropertyAt(std::int32_t M);
+    static constexpr std::int32_t ShortDuplexSteps = 50;
 
     std::int32_t GetFlag(std::int32_t M, bool Match1, bool Match2) const;
     TSubstructure GetSubstructure(std::int32_t Flag) const;

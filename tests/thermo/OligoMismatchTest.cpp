@@ -355,14 +355,22 @@ TEST(OligoMismatchTest, EachSiteIsAnalysedAfresh) {
     EXPECT_EQ(reused.GetEntropy(), fresh.GetEntropy());
 }
 
-TEST(OligoMismatchTest, DeletingAStepOutsideTheDuplexIsRejected) {
+TEST(OligoMismatchTest, DeletingAStepTakesSteps1To50AndEveryStepOfALongerDuplex) {
     TOligoMismatch model = ShippedModel();
     model.SetOligonucleotide("ACGT");
     model.CheckPairingProperties();
     EXPECT_THROW(model.DeleteNNPropertyAt(0), UsageError);
-    EXPECT_THROW(model.DeleteNNPropertyAt(4), UsageError);
+    EXPECT_THROW(model.DeleteNNPropertyAt(51), UsageError);
+    model.DeleteNNPropertyAt(4); // an empty step of a short duplex: nothing to remove
+    model.DeleteNNPropertyAt(50);
     model.DeleteNNPropertyAt(2); // CG/GC
     EXPECT_NEAR(model.GetGibbs(), 2 * -1.452640, 1e-9);
+
+    model.SetOligonucleotide(std::string(60, 'A'));
+    model.CheckPairingProperties();
+    model.DeleteNNPropertyAt(59); // steps of a longer duplex beyond 50
+    EXPECT_NEAR(model.GetGibbs(), 58 * -1.014670, 1e-9);
+    EXPECT_THROW(model.DeleteNNPropertyAt(60), UsageError);
 }
 
 } // namespace
