@@ -236,6 +236,19 @@ INSTANTIATE_TEST_SUITE_P(
                  "sorvel: kef-compressed.txt:15: length \"1O00\" of target 1 is not a "
                  "non-negative decimal integer\n",
                  false},
+        // A file saved with CRLF line ends: the stray "\r" shows in the message.
+        DataCase{"length_with_carriage_return",
+                 {{"kef-compressed.txt", "\n1000\n", "\n1000\r\n"}},
+                 nullptr,
+                 "sorvel: kef-compressed.txt:15: length \"1000\\r\" of target 1 is not a "
+                 "non-negative decimal integer\n",
+                 false},
+        DataCase{"target_list_with_carriage_return",
+                 {{"targets.txt", "seqs/one.fa\n", "seqs/one.fa\r\n"}},
+                 nullptr,
+                 "sorvel: kef-compressed.txt:16: path \"seqs/one.fa\" differs from entry 1 of "
+                 "the target list \"seqs/one.fa\\r\"\n",
+                 false},
         DataCase{"count_not_a_number",
                  {{"kef-compressed.txt", "1\\1\\GGGG", "one\\1\\GGGG"}},
                  nullptr,
