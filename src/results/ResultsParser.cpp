@@ -223,19 +223,20 @@ void ResultsParser::OnSiteLine(std::string_view line) {
 
 void ResultsParser::CheckProbe(std::int32_t probeIndex) {
     const std::int64_t probes = static_cast<std::int64_t>(probes_.size());
+    // Built only on the way out: this check runs for every site line.
+    const auto outside = [&] {
+        return "probe index " + std::to_string(probeIndex) + " is outside the probe list of " +
+               std::to_string(probes) + " probes";
+    };
     // Indexes -1 and `probes` meet the empty label of a spare row of the
     // table and so fail like any other probe that differs; anything further
     // out has no row at all.
     if (probeIndex < -1 || probeIndex > probes)
-        Fail("probe index " + std::to_string(probeIndex) + " is outside the probe list of " +
-             std::to_string(probes) + " probes");
+        Fail(outside());
     const bool listed = probeIndex >= 0 && probeIndex < probes;
-    // The labels of the table are the probes: compare with the compact list.
     if (listed && probes_[static_cast<std::size_t>(probeIndex)] == fields_[2])
         return;
-    std::string reason = !listed ? "probe index " + std::to_string(probeIndex) +
-                                       " is outside the probe list of " + std::to_string(probes) +
-                                       " probes"
+    std::string reason = !listed ? outside()
                                  : "probe " + QuotedText(fields_[2]) + " differs from probe " +
                                        std::to_string(probeIndex) + " of the probe list " +
                                        QuotedText(probes_[static_cast<std::size_t>(probeIndex)]);
