@@ -127,7 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
             "twelve_line_header",
             {"kef-compressed.txt", "# Mismatches = only results with 2 mismatches or less\n", ""}},
         VariantCase{"empty_body_lines", {"kef-compressed.txt", "\n>two\n", "\n\n>two\n\n"}},
-        VariantCase{"title_after_title", {"kef-compressed.txt", ">two\n", ">two\n>ignored\n"}}),
+        VariantCase{"title_after_title", {"kef-compressed.txt", ">two\n", ">two\n>ignored\n"}},
+        VariantCase{"no_final_line_end",
+                    {"kef-compressed.txt", "seqs/three.fa\n", "seqs/three.fa"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // --- Command-line paths: help and status 2, no file touched. ---
