@@ -64,11 +64,10 @@ std::int32_t TAutoArray::Insert(std::int32_t Position) {
         return index;
     }
     ++FCount;
+    // A quarter of a capacity below 4 is nothing: never let the capacity
+    // fall under the count, which AASetCapacity would cut down to it.
     if (FCount >= FCapacity)
-        AASetCapacity(FCapacity + FCapacity / 4);
-    // A capacity below 4 does not grow; keep the array big enough anyway.
-    if (static_cast<std::size_t>(FCount) > FAutoArray.size())
-        FAutoArray.resize(static_cast<std::size_t>(FCount));
+        AASetCapacity(std::max(FCapacity + FCapacity / 4, FCount));
     for (std::int32_t i = FCount - 1; i > index; --i)
         FAutoArray[i] = FAutoArray[i - 1];
     FAutoArray[index] = TElement{Position, 1, false};

@@ -55,6 +55,22 @@ TEST(AutoArrayTest, KeepsPositionsSortedWithCounts) {
     EXPECT_EQ(a.GetItem(4).Position, 0); // beyond Count: the zero element
 }
 
+TEST(AutoArrayTest, SmallInitialSizesKeepEveryPosition) {
+    // A quarter of a capacity below 4 is nothing; the array must still hold
+    // every position it is given.
+    for (int initial : {0, 1, 2, 3}) {
+        TAutoArray a(initial);
+        for (int p : {30, 10, 20, 10, 40})
+            a.Insert(p);
+        EXPECT_EQ(a.Count(), 4) << initial;
+        EXPECT_GE(a.Capacity(), a.Count()) << initial;
+        const int expected[] = {10, 20, 30, 40};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(a.GetItem(i).Position, expected[i]) << initial;
+        EXPECT_EQ(a.GetItem(0).Frequency, 2) << initial;
+    }
+}
+
 TEST(AutoArrayTest, SearchFindsEveryPositionAndInsertionPoints) {
     TAutoArray a(4);
     for (int p = 2; p <= 40; p += 2)
