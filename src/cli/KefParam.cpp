@@ -7,7 +7,6 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <optional>
 #include <string_view>
 
@@ -83,13 +82,17 @@ std::optional<std::int32_t> NonNegativeInt(std::string_view value) {
     return n;
 }
 
+// A decimal number ("-12.5", "+3", "1e2"); from_chars, unlike strtod, takes
+// no hexadecimal form and does not depend on the locale.
 std::optional<double> RealNumber(std::string_view value) {
-    const std::string text(value);
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])))
+    if (!value.empty() && value[0] == '+')
+        value.remove_prefix(1);
+    if (value.empty() || value[0] == '+')
         return std::nullopt;
-    char *end = nullptr;
-    const double v = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || !std::isfinite(v))
+    double v = 0.0;
+    auto [end, ec] =
+        std::from_chars(value.data(), value.data() + value.size(), v, std::chars_format::general);
+    if (ec != std::errc() || end != value.data() + value.size() || !std::isfinite(v))
         return std::nullopt;
     return v;
 }
