@@ -103,7 +103,6 @@ std::int32_t Compare(std::string_view Seq1, std::string_view Seq2) {
 
 namespace quintrel {
 
-
 std::int32_t CalculateWordSize(std::int32_t ProbeLen, std::int32_t Mismatches) {
     std::int32_t w = 0;
     if (ProbeLen > 0 && Mismatches > 0 && Mismatches < ProbeLen)
@@ -122,10 +121,11 @@ std::int32_t CalculateHitCutoff(std::int32_t ProbeLen, std::int32_t WordSize,
 }
 
 std::int32_t GetNumChains(std::int32_t WordSize) {
-    std::int32_t n = 1;
+    // 32-bit product, wrapping to 0 from 4^16 on rather than overflowing.
+    std::uint32_t n = 1;
     for (std::uint8_t i = 0; i < static_cast<std::uint8_t>(WordSize); ++i)
         n *= 4;
-    return n;
+    return static_cast<std::int32_t>(n);
 }
 
 bool SearchBadBases(std::string_view SubSeq) {

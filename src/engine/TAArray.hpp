@@ -127,11 +127,13 @@ public:
     }
 
 private:
-    // Slot layout: key (32 bits) | probe round (24 bits) | votes (8 bits).
-    static constexpr int kCountBits = 8;
-    static constexpr std::uint64_t kCountMask = 0xFF;
-    static constexpr std::uint64_t kReported = 0xFF; // thresholds stay below 255
-    static constexpr std::uint64_t kRoundMask = 0xFFFFFF;
+    // Slot layout: key (32 bits) | probe round (16 bits) | votes (16 bits).
+    // A probe of L bases casts at most L votes per start, so thresholds stay
+    // below kReported for any probe of fewer than 65,535 bases.
+    static constexpr int kCountBits = 16;
+    static constexpr std::uint64_t kCountMask = 0xFFFF;
+    static constexpr std::uint64_t kReported = 0xFFFF;
+    static constexpr std::uint64_t kRoundMask = 0xFFFF;
 
     static bool Count(std::uint64_t &Entry, std::int32_t HitCutoff) {
         std::uint64_t votes = Entry & kCountMask;

@@ -27,6 +27,10 @@ TEST(SeedSizingTest, WordSizeAndHitCutoff) {
     }
     EXPECT_EQ(GetNumChains(0), 1);
     EXPECT_EQ(GetNumChains(9), 262144);
+    // Past 4^15 the 32-bit product wraps; the size is taken as a byte.
+    EXPECT_EQ(GetNumChains(16), 0);
+    EXPECT_EQ(GetNumChains(-1), 0);
+    EXPECT_EQ(GetNumChains(257), 4);
 }
 
 TEST(SeedSizingTest, BadBases) {
@@ -132,6 +136,39 @@ TEST(HashProbeTest, SortedVotesMatchHashedVotes) {
                 ASSERT_EQ(Read(hashed), Read(sorted)) << probe << " m=" << m;
             }
         }
+    }
+}
+
+// A long exact probe needs more votes than a byte holds.
+TEST(HashProbeTest, LongProbesReachThresholdsAbove255) {
+    std::mt19937 rng(11);
+    std::string target(1200, 'A');
+    for (char &c : target)
+        c = "ACGT"[rng() % 4];
+    for (int len : {250, 300, 600}) {
+        const std::string probe = target.substr(100, static_cast<std::size_t>(len));
+        const int w = CalculateWordSize(len, 0);
+        const int cutoff = CalculateHitCutoff(len, w, 0);
+        TLookupTable table(GetNumChains(w));
+        MakeLookupTable(target, w, table);
+        TVoteTable votes;
+        TSitesList sites;
+        HashProbe(votes, probe, w, table, 1200, cutoff, TStrand::tsboth, sites);
+        EXPECT_EQ(Read(sites), (std::vector<std::pair<int, TStrand>>{{101, TStrand::tsDirect}}))
+            << len;
+    }
+}
+
+// Each probe starts from an empty count, also once the probe counter has
+// gone round.
+TEST(HashProbeTest, VoteTableStartsEveryProbeAfresh) {
+    TVoteTable votes;
+    for (int probe = 0; probe < 70000; ++probe) {
+        votes.Reset(1);
+        ASSERT_FALSE(votes.Vote(5, 0, 2)) << probe;
+        ASSERT_TRUE(votes.Vote(5, 0, 2)) << probe;
+        ASSERT_FALSE(votes.Vote(5, 0, 2)) << probe; // reported once
+        ASSERT_TRUE(votes.Vote(5, 1, 1)) << probe;  // the other strand counts apart
     }
 }
 
