@@ -90,6 +90,11 @@ private:
         std::int32_t Length = 0;
     };
     std::int32_t CellIndex(std::int32_t FirstPos, std::int32_t SecondPos) const;
+    // The bucket of a position: HashKey, moved into 0..Size-1 when negative.
+    std::int32_t Bucket(std::int32_t Position) const {
+        const std::int32_t key = HashKey(Position);
+        return key < 0 ? key + FSize : key;
+    }
 
     std::vector<TBucket> FHashTable;
     std::vector<TPoolCell> FPool;

@@ -20,6 +20,18 @@ TEST(HashTablaclassTest, BucketsKeepInsertionOrder) {
     EXPECT_TRUE(t.GetSpecificItem(3, 1).Pushed);
 }
 
+TEST(HashTablaclassTest, NegativePositionsStayInsideTheTable) {
+    // The remainder of a negative position is negative; the cell still lands
+    // in a bucket of the table and counts like any other.
+    THashTablaclass t(10);
+    EXPECT_EQ(t.HashKey(-3), -3);
+    const ThtSite at = t.Insert(-3);
+    EXPECT_EQ(t.Insert(-3), at);
+    EXPECT_EQ(t.GetItem(-3), at);
+    EXPECT_EQ(t.GetSpecificItem(at.FirstPos, at.SecondPos).Frequency, 2);
+    EXPECT_EQ(t.GetItem(7), (ThtSite{-1, -1}));
+}
+
 TEST(HashTablaclassTest, CoverageAndReset) {
     THashTablaclass t(10);
     t.CalcularCobertura();
