@@ -236,8 +236,11 @@ public:
         }
         std::error_code ec;
         std::filesystem::rename(partial, FP.ResultsFile, ec);
-        if (ec)
+        if (ec) {
+            std::error_code ignored;
+            std::filesystem::remove(partial, ignored);
             throw IoError(FP.ResultsFile, ec.message());
+        }
     }
 
 private:
