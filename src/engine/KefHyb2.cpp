@@ -99,10 +99,6 @@ std::int32_t Compare(std::string_view Seq1, std::string_view Seq2) {
     return static_cast<std::int32_t>(len - match);
 }
 
-} // namespace quintrel
-
-namespace quintrel {
-
 std::int32_t CalculateWordSize(std::int32_t ProbeLen, std::int32_t Mismatches) {
     std::int32_t w = 0;
     if (ProbeLen > 0 && Mismatches > 0 && Mismatches < ProbeLen)
