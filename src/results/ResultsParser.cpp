@@ -1,6 +1,7 @@
 #include "results/ResultsParser.hpp"
 
 #include "results/FieldNumbers.hpp"
+#include "results/QuotedText.hpp"
 #include "results/SiteDesc.hpp"
 #include "results/SummaryReport.hpp"
 #include "text/TextFile.hpp"
@@ -20,15 +21,6 @@ constexpr std::size_t kBoxHeaderLines = 13;
 constexpr std::size_t kShortHeaderLines = 3;
 constexpr std::size_t kTitleWidth = 15;
 constexpr std::int64_t kNoCell = INT64_MIN; // below every 32-bit cell value
-
-std::string Quoted(std::string_view text) {
-    std::string quoted;
-    quoted.reserve(text.size() + 2);
-    quoted.push_back('"');
-    quoted.append(text);
-    quoted.push_back('"');
-    return quoted;
-}
 
 class ResultsParser {
 public:
@@ -171,7 +163,7 @@ void ResultsParser::OnTitle(std::string_view line) {
 void ResultsParser::OnLength(std::string_view line) {
     std::int32_t length = 0;
     if (!ParseDecimalInt(TrimBlanks(line), length) || length < 0)
-        Fail("length " + Quoted(line) + " of target " + std::to_string(noSeqs_) +
+        Fail("length " + QuotedText(line) + " of target " + std::to_string(noSeqs_) +
              " is not a non-negative decimal integer");
     dnaLen_ = length;
     aveLen_ += dnaLen_;
@@ -182,8 +174,8 @@ void ResultsParser::OnPath(std::string_view line) {
     const std::string &expected = targets_[static_cast<std::size_t>(noSeqs_ - 1)];
     if (line != expected)
         throw ParseStop(params_.KEFFileName, reader_.LineNumber(),
-                        "path " + Quoted(line) + " differs from entry " + std::to_string(noSeqs_) +
-                            " of the target list " + Quoted(expected),
+                        "path " + QuotedText(line) + " differs from entry " +
+                            std::to_string(noSeqs_) + " of the target list " + QuotedText(expected),
                         {"Warning: Some sequences do not coincide with the KEF results",
                          "Please, verify data."});
     out_.write(line.data(), static_cast<std::streamsize>(line.size()));
@@ -196,7 +188,7 @@ std::int32_t ResultsParser::SiteNumber(std::size_t field, const char *what) {
         Fail(std::string("site line has no ") + what);
     std::int32_t value = 0;
     if (!ParseDecimalInt(fields_[field], value))
-        Fail(std::string(what) + " " + Quoted(fields_[field]) + " is not a decimal integer");
+        Fail(std::string(what) + " " + QuotedText(fields_[field]) + " is not a decimal integer");
     return value;
 }
 
@@ -231,22 +223,23 @@ void ResultsParser::OnSiteLine(std::string_view line) {
 
 void ResultsParser::CheckProbe(std::int32_t probeIndex) {
     const std::int64_t probes = static_cast<std::int64_t>(probes_.size());
+    // Built only on the way out: this check runs for every site line.
+    const auto outside = [&] {
+        return "probe index " + std::to_string(probeIndex) + " is outside the probe list of " +
+               std::to_string(probes) + " probes";
+    };
     // Indexes -1 and `probes` meet the empty label of a spare row of the
     // table and so fail like any other probe that differs; anything further
     // out has no row at all.
     if (probeIndex < -1 || probeIndex > probes)
-        Fail("probe index " + std::to_string(probeIndex) + " is outside the probe list of " +
-             std::to_string(probes) + " probes");
+        Fail(outside());
     const bool listed = probeIndex >= 0 && probeIndex < probes;
-    // The labels of the table are the probes: compare with the compact list.
     if (listed && probes_[static_cast<std::size_t>(probeIndex)] == fields_[2])
         return;
-    std::string reason =
-        !listed
-            ? "probe index " + std::to_string(probeIndex) + " is outside the probe list of " +
-                  std::to_string(probes) + " probes"
-            : "probe " + Quoted(fields_[2]) + " differs from probe " + std::to_string(probeIndex) +
-                  " of the probe list " + Quoted(probes_[static_cast<std::size_t>(probeIndex)]);
+    std::string reason = !listed ? outside()
+                                 : "probe " + QuotedText(fields_[2]) + " differs from probe " +
+                                       std::to_string(probeIndex) + " of the probe list " +
+                                       QuotedText(probes_[static_cast<std::size_t>(probeIndex)]);
     throw ParseStop(params_.KEFFileName, reader_.LineNumber(), std::move(reason),
                     {"Error: Probes do not coincide with KEF results", "Please, verify data"});
 }

@@ -2,6 +2,7 @@
 
 #include "engine/KefHyb2.hpp"
 #include "results/FieldNumbers.hpp"
+#include "results/QuotedText.hpp"
 #include "text/Errors.hpp"
 
 #include <string>
@@ -17,9 +18,9 @@ namespace {
 std::int32_t ReadSiteCount(std::string_view Field) {
     std::int32_t count = 0;
     if (!ParseDecimalInt(Field, count))
-        SiteError("site count \"" + std::string(Field) + "\" is not a decimal integer");
+        SiteError("site count " + QuotedText(Field) + " is not a decimal integer");
     if (count < 0)
-        SiteError("site count " + std::string(Field) + " is negative");
+        SiteError("site count " + std::to_string(count) + " is negative");
     return count;
 }
 } // namespace
@@ -47,8 +48,8 @@ TSiteDesc ParseSite(std::span<const std::string_view> Data, bool NewFormat) {
         const std::string_view site = Data[at];
         double g = 0;
         if (!ParseDecimalReal(Data[at + 1], g))
-            SiteError("free energy \"" + std::string(Data[at + 1]) + "\" of site " +
-                      std::to_string(i) + " is not a number");
+            SiteError("free energy " + QuotedText(Data[at + 1]) + " of site " + std::to_string(i) +
+                      " is not a number");
         const std::int32_t m = Compare(probe, site);
         matches += static_cast<std::int64_t>(site.size()) - m;
         if (i == 1) {

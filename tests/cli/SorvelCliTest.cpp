@@ -127,7 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
             "twelve_line_header",
             {"kef-compressed.txt", "# Mismatches = only results with 2 mismatches or less\n", ""}},
         VariantCase{"empty_body_lines", {"kef-compressed.txt", "\n>two\n", "\n\n>two\n\n"}},
-        VariantCase{"title_after_title", {"kef-compressed.txt", ">two\n", ">two\n>ignored\n"}}),
+        VariantCase{"title_after_title", {"kef-compressed.txt", ">two\n", ">two\n>ignored\n"}},
+        VariantCase{"no_final_line_end",
+                    {"kef-compressed.txt", "seqs/three.fa\n", "seqs/three.fa"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // --- Command-line paths: help and status 2, no file touched. ---
@@ -235,6 +237,19 @@ INSTANTIATE_TEST_SUITE_P(
                  nullptr,
                  "sorvel: kef-compressed.txt:15: length \"1O00\" of target 1 is not a "
                  "non-negative decimal integer\n",
+                 false},
+        // A file saved with CRLF line ends: the stray "\r" shows in the message.
+        DataCase{"length_with_carriage_return",
+                 {{"kef-compressed.txt", "\n1000\n", "\n1000\r\n"}},
+                 nullptr,
+                 "sorvel: kef-compressed.txt:15: length \"1000\\r\" of target 1 is not a "
+                 "non-negative decimal integer\n",
+                 false},
+        DataCase{"target_list_with_carriage_return",
+                 {{"targets.txt", "seqs/one.fa\n", "seqs/one.fa\r\n"}},
+                 nullptr,
+                 "sorvel: kef-compressed.txt:16: path \"seqs/one.fa\" differs from entry 1 of "
+                 "the target list \"seqs/one.fa\\r\"\n",
                  false},
         DataCase{"count_not_a_number",
                  {{"kef-compressed.txt", "1\\1\\GGGG", "one\\1\\GGGG"}},
