@@ -210,8 +210,9 @@ void CastVotes(std::string_view Probe, std::int32_t HashSize, const TLookupTable
 constexpr TStrand kStrands[2] = {TStrand::tsDirect, TStrand::tsComplementary};
 
 bool Searchable(std::int32_t HashSize, const TLookupTable &Table) {
-    // No words to look up, or a table made for shorter words.
-    return HashSize > 0 && GetNumChains(HashSize) <= Table.NumChains();
+    // No words to look up, or a table made for shorter words (past 15 bases
+    // a word's code no longer fits the 32-bit chain count).
+    return HashSize > 0 && HashSize <= 15 && GetNumChains(HashSize) <= Table.NumChains();
 }
 } // namespace
 

@@ -184,6 +184,8 @@ TEST(HashProbeTest, DirectOnlyFormAndUnsearchableProbes) {
     // Word size 0, or words longer than the table was built for: no search.
     HashProbeOld(votes, 7, "CGGTT", 0, table, 15, 0, sites);
     HashProbeOld(votes, 7, "CGGTTA", 6, table, 15, 1, sites);
+    // 4^16 does not fit in 32 bits: such words are beyond any table.
+    HashProbeOld(votes, 7, "TTTTTTTTTTTTTTTTT", 16, table, 15, 1, sites);
     EXPECT_EQ(sites.Count(), 0);
 }
 
