@@ -3,6 +3,7 @@
 #include "engine/Routines.hpp"
 #include "sequence/BaseCode.hpp"
 #include "sequence/DNAoligo.hpp"
+#include "text/Errors.hpp"
 #include "thermo/OligoMismatch.hpp"
 
 #include <algorithm>
@@ -135,6 +136,9 @@ void MakeLookupTable(std::string_view Sequence, std::int32_t HashSize, TLookupTa
     // Rolling code over the sequence; a word is indexed only when its last
     // HashSize characters are all bases.
     const auto len = static_cast<std::int64_t>(Sequence.size());
+    if (HashSize > 15 || (HashSize > 0 && GetNumChains(HashSize) > Table.NumChains()))
+        throw UsageError("words of " + std::to_string(HashSize) +
+                         " bases are longer than the words this table indexes");
     if (HashSize <= 0 || len < HashSize)
         return;
     std::vector<std::int32_t> codes(static_cast<std::size_t>(len - HashSize + 1), -1);

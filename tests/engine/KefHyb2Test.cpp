@@ -2,6 +2,7 @@
 
 #include "engine/Routines.hpp"
 #include "sequence/DNAoligo.hpp"
+#include "text/Errors.hpp"
 #include "thermo/DataFiles.hpp"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,9 @@ TEST(MakeLookupTableTest, IndexesBaseWordsInIncreasingOrder) {
     std::ostringstream out;
     ShowHashData(t, 2, out);
     EXPECT_EQ(out.str(), "   0 : 0\n   1 : 3\n");
+    // Words longer than the table was made for are refused, like single inserts.
+    for (int w : {3, 16})
+        EXPECT_THROW(MakeLookupTable("ACGTACGTACGTACGTACGT", w, t), UsageError) << w;
 }
 
 TEST(MakeLookupTableTest, ProbeTableHasNoBaseCheck) {
