@@ -15,11 +15,8 @@
 namespace quintrel {
 
 void ReadDNAList(TKEFparameters &KEFparameters) {
-    LineReader reader(KEFparameters.DNAListFileName);
-    std::string_view line;
-    while (reader.Next(line))
-        if (!line.empty())
-            KEFparameters.DNAFileList.emplace_back(line);
+    for (std::string &path : ReadListLines(KEFparameters.DNAListFileName, true))
+        KEFparameters.DNAFileList.push_back(std::move(path));
 }
 
 void ReadDNASequences(const std::string &FileName, TKEFparameters &KEFparameters) {
@@ -27,11 +24,7 @@ void ReadDNASequences(const std::string &FileName, TKEFparameters &KEFparameters
 }
 
 void ReadProbes(TKEFparameters &KEFparameters, TProbes &Probes) {
-    Probes.clear();
-    LineReader reader(KEFparameters.ProbeFile);
-    std::string_view line;
-    while (reader.Next(line))
-        Probes.emplace_back(line);
+    Probes = ReadListLines(KEFparameters.ProbeFile, false);
     KEFparameters.ProbesCount = static_cast<std::int32_t>(Probes.size());
 }
 

@@ -32,11 +32,13 @@ struct TKEFparameters {
     TGlobalInfo SitesGlobal = TGlobalInfo::matchonly; // not used by the run
 };
 
-// Appends every non-empty line of DNAListFileName, as read, to DNAFileList.
+// Appends every non-empty line of DNAListFileName, as read (a CR LF line end
+// counts as a line end), to DNAFileList.
 void ReadDNAList(TKEFparameters &KEFparameters);
 // Replaces DNAFileList with every line of FileName, empty ones included.
 void ReadDNASequences(const std::string &FileName, TKEFparameters &KEFparameters);
-// Every line of ProbeFile is a probe, as read (empty lines too); sets ProbesCount.
+// Every line of ProbeFile is a probe, as read (empty lines too; a CR LF line
+// end counts as a line end); sets ProbesCount.
 void ReadProbes(TKEFparameters &KEFparameters, TProbes &Probes);
 
 // Reverse complement over A, C, G, T; any other character repeats the

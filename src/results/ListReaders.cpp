@@ -5,21 +5,13 @@
 namespace quintrel {
 
 void ReadDNAList(TTableparameters &TableParameters) {
-    LineReader reader(TableParameters.DNAListFileName);
     TStringList &list = *TableParameters.DNAFileList;
-    std::string_view line;
-    while (reader.Next(line))
-        if (!line.empty())
-            list.emplace_back(line);
+    for (std::string &path : ReadListLines(TableParameters.DNAListFileName, true))
+        list.push_back(std::move(path));
 }
 
 void ReadProbes(const TTableparameters &TableParameters, TProbes &Probes) {
-    LineReader reader(TableParameters.ProbeFile);
-    TProbes read;
-    std::string_view line;
-    while (reader.Next(line))
-        read.emplace_back(line);
-    Probes = std::move(read);
+    Probes = ReadListLines(TableParameters.ProbeFile, false);
 }
 
 } // namespace quintrel

@@ -8,11 +8,12 @@
 namespace quintrel {
 
 // Appends every non-empty line of the file `DNAListFileName` to `DNAFileList`,
-// exactly as read (a line of blanks is an entry). Throws IoError.
+// as read (a line of blanks is an entry; a CR LF line end counts as a line
+// end, as in the engine's reader). Throws IoError.
 void ReadDNAList(TTableparameters &TableParameters);
 
 // Replaces `Probes` with every line of the file `ProbeFile`, empty lines
-// included, exactly as read. Throws IoError.
+// included, as read (CR LF line ends as in the engine's reader). Throws IoError.
 void ReadProbes(const TTableparameters &TableParameters, TProbes &Probes);
 
 } // namespace quintrel

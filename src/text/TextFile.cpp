@@ -77,6 +77,19 @@ std::vector<std::string> ReadAllLines(const std::string &fileName) {
     return lines;
 }
 
+std::vector<std::string> ReadListLines(const std::string &fileName, bool skipEmpty) {
+    LineReader reader(fileName);
+    std::vector<std::string> lines;
+    std::string_view line;
+    while (reader.Next(line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (!line.empty() || !skipEmpty)
+            lines.emplace_back(line);
+    }
+    return lines;
+}
+
 std::string ReadWholeFile(const std::string &fileName) {
     errno = 0;
     std::FILE *f = std::fopen(fileName.c_str(), "rb");

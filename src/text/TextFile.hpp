@@ -42,6 +42,12 @@ private:
 // Every line of a file, each without its "\n".
 std::vector<std::string> ReadAllLines(const std::string &fileName);
 
+// Lines of a list file (target list, probe file), one entry per line. A "\r"
+// before the line end counts as part of the line end, so that lists saved on
+// systems with CR LF line ends give the same entries; with `skipEmpty`, empty
+// lines give no entry.
+std::vector<std::string> ReadListLines(const std::string &fileName, bool skipEmpty);
+
 // Whole file contents.
 std::string ReadWholeFile(const std::string &fileName);
 

@@ -129,7 +129,10 @@ INSTANTIATE_TEST_SUITE_P(
         VariantCase{"empty_body_lines", {"kef-compressed.txt", "\n>two\n", "\n\n>two\n\n"}},
         VariantCase{"title_after_title", {"kef-compressed.txt", ">two\n", ">two\n>ignored\n"}},
         VariantCase{"no_final_line_end",
-                    {"kef-compressed.txt", "seqs/three.fa\n", "seqs/three.fa"}}),
+                    {"kef-compressed.txt", "seqs/three.fa\n", "seqs/three.fa"}},
+        // Lists saved with CR LF line ends name the same targets and probes.
+        VariantCase{"target_list_crlf", {"targets.txt", "seqs/one.fa\n", "seqs/one.fa\r\n"}},
+        VariantCase{"probe_file_crlf", {"probes.txt", "ACGTACGTAC\n", "ACGTACGTAC\r\n"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // --- Command-line paths: help and status 2, no file touched. ---
@@ -245,11 +248,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "sorvel: kef-compressed.txt:15: length \"1000\\r\" of target 1 is not a "
                  "non-negative decimal integer\n",
                  false},
-        DataCase{"target_list_with_carriage_return",
-                 {{"targets.txt", "seqs/one.fa\n", "seqs/one.fa\r\n"}},
+        DataCase{"target_list_with_tab",
+                 {{"targets.txt", "seqs/one.fa\n", "seqs/one.fa\t\n"}},
                  nullptr,
                  "sorvel: kef-compressed.txt:16: path \"seqs/one.fa\" differs from entry 1 of "
-                 "the target list \"seqs/one.fa\\r\"\n",
+                 "the target list \"seqs/one.fa\\t\"\n",
                  false},
         DataCase{"count_not_a_number",
                  {{"kef-compressed.txt", "1\\1\\GGGG", "one\\1\\GGGG"}},

@@ -54,6 +54,21 @@ TEST(LineReaderTest, EmptyFileAndFinalLineEnd) {
         std::filesystem::remove(p);
 }
 
+TEST(ReadListLinesTest, CrLfListsGiveTheSameEntries) {
+    std::string lf = WriteTemp("list-lf", "a.fa\n\n b.fa\nc.fa");
+    std::string crlf = WriteTemp("list-crlf", "a.fa\r\n\r\n b.fa\r\nc.fa\r\n");
+    for (const auto &path : {lf, crlf}) {
+        EXPECT_EQ(ReadListLines(path, true), (std::vector<std::string>{"a.fa", " b.fa", "c.fa"}));
+        EXPECT_EQ(ReadListLines(path, false),
+                  (std::vector<std::string>{"a.fa", "", " b.fa", "c.fa"}));
+    }
+    // Only the CR of a line end goes; one inside a line stays.
+    std::string inner = WriteTemp("list-inner", "a\rb\r\r\n");
+    EXPECT_EQ(ReadListLines(inner, true), std::vector<std::string>{"a\rb\r"});
+    for (const auto &p : {lf, crlf, inner})
+        std::filesystem::remove(p);
+}
+
 TEST(LineReaderTest, MissingFileNamesTheFileAndTheReason) {
     try {
         LineReader reader("/nonexistent/dir/file.txt");
