@@ -7,7 +7,6 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <optional>
 #include <string_view>
 
@@ -65,14 +64,43 @@ std::optional<TParam> CheckParam(std::string_view token) {
     return std::nullopt;
 }
 
+template <typename T, std::size_t N> using TWords = std::array<std::pair<std::string_view, T>, N>;
+
+constexpr TWords<TStrand, 3> kStrandWords{{{"DIRECT", TStrand::tsDirect},
+                                           {"COMPLEMENTARY", TStrand::tsComplementary},
+                                           {"BOTH", TStrand::tsboth}}};
+constexpr TWords<TAllowed, 4> kAllowedWords{{{"ONLYDEFINED", TAllowed::onlydefined},
+                                             {"MINOREQUAL", TAllowed::minorequal},
+                                             {"ALLSITES", TAllowed::allsites},
+                                             {"NONE", TAllowed::none}}};
+constexpr TWords<TResultStorage, 2> kStorageWords{
+    {{"ALL", TResultStorage::rsAllSites}, {"STABLE", TResultStorage::rsMoreStableSite}}};
+constexpr TWords<TResultsFormat, 2> kFormatWords{
+    {{"COMPRESSED", TResultsFormat::rfCompressed}, {"DETAILED", TResultsFormat::rfDetailed}}};
+constexpr TWords<bool, 2> kYesNoWords{{{"YES", true}, {"NO", false}}};
+
+// Stores the word's value in `field`; when `value` is none of the words,
+// returns them as "A, B or C".
 template <typename T, std::size_t N>
-std::optional<T> Choose(std::string_view value,
-                        const std::array<std::pair<std::string_view, T>, N> &words) {
+std::string StoreWord(std::string_view value, const TWords<T, N> &words, T &field) {
     const std::string upper = Upper(value);
     for (const auto &[word, v] : words)
-        if (upper == word)
-            return v;
-    return std::nullopt;
+        if (upper == word) {
+            field = v;
+            return {};
+        }
+    std::string expected;
+    for (std::size_t i = 0; i < N; ++i)
+        expected += (i == 0 ? "" : i + 1 == N ? " or " : ", ") + std::string(words[i].first);
+    return expected;
+}
+
+template <typename T>
+std::string StoreNumber(std::optional<T> number, T &field, const char *expected) {
+    if (!number)
+        return expected;
+    field = *number;
+    return {};
 }
 
 std::optional<std::int32_t> NonNegativeInt(std::string_view value) {
@@ -83,13 +111,17 @@ std::optional<std::int32_t> NonNegativeInt(std::string_view value) {
     return n;
 }
 
+// A decimal number ("-12.5", "+3", "1e2"); from_chars, unlike strtod, takes
+// no hexadecimal form and does not depend on the locale.
 std::optional<double> RealNumber(std::string_view value) {
-    const std::string text(value);
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])))
+    if (!value.empty() && value[0] == '+')
+        value.remove_prefix(1);
+    if (value.empty() || value[0] == '+')
         return std::nullopt;
-    char *end = nullptr;
-    const double v = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || !std::isfinite(v))
+    double v = 0.0;
+    auto [end, ec] =
+        std::from_chars(value.data(), value.data() + value.size(), v, std::chars_format::general);
+    if (ec != std::errc() || end != value.data() + value.size() || !std::isfinite(v))
         return std::nullopt;
     return v;
 }
@@ -101,70 +133,33 @@ std::string Store(TParam param, std::string_view value, TKefRun &run) {
     switch (param) {
     case TParam::TargetList:
         p.DNAListFileName = value;
-        return {};
+        break;
     case TParam::ProbeFile:
         p.ProbeFile = value;
-        return {};
+        break;
     case TParam::ResultsFile:
         p.ResultsFile = value;
-        return {};
+        break;
     case TParam::NNFile:
         p.NNFile = value;
-        return {};
+        break;
     case TParam::NNInitFile:
         p.NNInitFile = value;
-        return {};
+        break;
     case TParam::Mismatches:
-        if (auto n = NonNegativeInt(value)) {
-            p.Mismatches = *n;
-            return {};
-        }
-        return "a whole number of 0 or more";
+        return StoreNumber(NonNegativeInt(value), p.Mismatches, "a whole number of 0 or more");
     case TParam::GCutoff:
-        if (auto g = RealNumber(value)) {
-            p.GCutoff = *g;
-            return {};
-        }
-        return "a number of kcal/mol such as -10.5";
+        return StoreNumber(RealNumber(value), p.GCutoff, "a number of kcal/mol such as -10.5");
     case TParam::Strand:
-        if (auto s = Choose<TStrand, 3>(value, {{{"DIRECT", TStrand::tsDirect},
-                                                 {"COMPLEMENTARY", TStrand::tsComplementary},
-                                                 {"BOTH", TStrand::tsboth}}})) {
-            p.Strand = *s;
-            return {};
-        }
-        return "DIRECT, COMPLEMENTARY or BOTH";
+        return StoreWord(value, kStrandWords, p.Strand);
     case TParam::Allowed:
-        if (auto a = Choose<TAllowed, 4>(value, {{{"ONLYDEFINED", TAllowed::onlydefined},
-                                                  {"MINOREQUAL", TAllowed::minorequal},
-                                                  {"ALLSITES", TAllowed::allsites},
-                                                  {"NONE", TAllowed::none}}})) {
-            p.Allowed = *a;
-            return {};
-        }
-        return "ONLYDEFINED, MINOREQUAL, ALLSITES or NONE";
+        return StoreWord(value, kAllowedWords, p.Allowed);
     case TParam::Storage:
-        if (auto r = Choose<TResultStorage, 2>(value,
-                                               {{{"ALL", TResultStorage::rsAllSites},
-                                                 {"STABLE", TResultStorage::rsMoreStableSite}}})) {
-            p.ResultStorage = *r;
-            return {};
-        }
-        return "ALL or STABLE";
+        return StoreWord(value, kStorageWords, p.ResultStorage);
     case TParam::Format:
-        if (auto f =
-                Choose<TResultsFormat, 2>(value, {{{"COMPRESSED", TResultsFormat::rfCompressed},
-                                                   {"DETAILED", TResultsFormat::rfDetailed}}})) {
-            p.ResultsFormat = *f;
-            return {};
-        }
-        return "COMPRESSED or DETAILED";
+        return StoreWord(value, kFormatWords, p.ResultsFormat);
     case TParam::Draft:
-        if (auto d = Choose<bool, 2>(value, {{{"YES", true}, {"NO", false}}})) {
-            run.Draft = *d;
-            return {};
-        }
-        return "YES or NO";
+        return StoreWord(value, kYesNoWords, run.Draft);
     }
     return {};
 }

@@ -3,6 +3,7 @@
 #include "engine/Routines.hpp"
 #include "sequence/BaseCode.hpp"
 #include "sequence/DNAoligo.hpp"
+#include "text/Errors.hpp"
 #include "thermo/OligoMismatch.hpp"
 
 #include <algorithm>
@@ -99,11 +100,6 @@ std::int32_t Compare(std::string_view Seq1, std::string_view Seq2) {
     return static_cast<std::int32_t>(len - match);
 }
 
-} // namespace quintrel
-
-namespace quintrel {
-
-
 std::int32_t CalculateWordSize(std::int32_t ProbeLen, std::int32_t Mismatches) {
     std::int32_t w = 0;
     if (ProbeLen > 0 && Mismatches > 0 && Mismatches < ProbeLen)
@@ -122,10 +118,11 @@ std::int32_t CalculateHitCutoff(std::int32_t ProbeLen, std::int32_t WordSize,
 }
 
 std::int32_t GetNumChains(std::int32_t WordSize) {
-    std::int32_t n = 1;
+    // 32-bit product, wrapping to 0 from 4^16 on rather than overflowing.
+    std::uint32_t n = 1;
     for (std::uint8_t i = 0; i < static_cast<std::uint8_t>(WordSize); ++i)
         n *= 4;
-    return n;
+    return static_cast<std::int32_t>(n);
 }
 
 bool SearchBadBases(std::string_view SubSeq) {
@@ -139,6 +136,9 @@ void MakeLookupTable(std::string_view Sequence, std::int32_t HashSize, TLookupTa
     // Rolling code over the sequence; a word is indexed only when its last
     // HashSize characters are all bases.
     const auto len = static_cast<std::int64_t>(Sequence.size());
+    if (HashSize > 15 || (HashSize > 0 && GetNumChains(HashSize) > Table.NumChains()))
+        throw UsageError("words of " + std::to_string(HashSize) +
+                         " bases are longer than the words this table indexes");
     if (HashSize <= 0 || len < HashSize)
         return;
     std::vector<std::int32_t> codes(static_cast<std::size_t>(len - HashSize + 1), -1);
@@ -214,8 +214,9 @@ void CastVotes(std::string_view Probe, std::int32_t HashSize, const TLookupTable
 constexpr TStrand kStrands[2] = {TStrand::tsDirect, TStrand::tsComplementary};
 
 bool Searchable(std::int32_t HashSize, const TLookupTable &Table) {
-    // No words to look up, or a table made for shorter words.
-    return HashSize > 0 && GetNumChains(HashSize) <= Table.NumChains();
+    // No words to look up, or a table made for shorter words (past 15 bases
+    // a word's code no longer fits the 32-bit chain count).
+    return HashSize > 0 && HashSize <= 15 && GetNumChains(HashSize) <= Table.NumChains();
 }
 } // namespace
 

@@ -46,6 +46,7 @@ bool SearchBadBases(std::string_view SubSeq);
 
 // Indexes every word of `WordSize` bases of `Sequence` made of A, C, G, T
 // only, at its 1-based start; chains read back in increasing position order.
+// UsageError when the table has fewer chains than such words need.
 void MakeLookupTable(std::string_view Sequence, std::int32_t HashSize, TLookupTable &Table);
 // The same over a sequence object's bases.
 void MakeLookupTable(const Tdnaclass &DNA, std::int32_t HashSize, TLookupTable &Table);

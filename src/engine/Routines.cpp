@@ -66,10 +66,16 @@ std::string BoxLine(std::string_view text) {
     return line;
 }
 
-std::string FixedThree(double value) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.3f", value + 0.0); // + 0.0 turns -0.0 into 0.0
+// One real in a printf format; the buffer holds the widest double there is
+// (309 integer digits) with room to spare.
+std::string FormatReal(const char *format, double value) {
+    char buf[400];
+    std::snprintf(buf, sizeof buf, format, value);
     return buf;
+}
+
+std::string FixedThree(double value) {
+    return FormatReal("%.3f", value + 0.0); // + 0.0 turns -0.0 into 0.0
 }
 
 std::string StrandText(TStrand strand) {
@@ -155,14 +161,6 @@ std::string SentinelLine(std::int32_t NoProbe, const std::string &Probe) {
     return "1\\" + std::to_string(NoProbe) + "\\" + Probe + "\\-1\\" + Probe + "\\" + energy + "\\";
 }
 
-namespace {
-std::string Energy(double G) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%5.2f", G);
-    return buf;
-}
-} // namespace
-
 void AppendSiteGroup(std::string &LongLine, TResultsFormat Format, std::int32_t NoProbe,
                      const std::string &Probe, const std::string &PositionStr,
                      const std::string &Sequence, double G) {
@@ -176,7 +174,7 @@ void AppendSiteGroup(std::string &LongLine, TResultsFormat Format, std::int32_t 
     LongLine += '\\';
     LongLine += Sequence;
     LongLine += '\\';
-    LongLine += Energy(G);
+    LongLine += FormatReal("%5.2f", G);
     LongLine += '\\';
 }
 
@@ -231,8 +229,11 @@ public:
         }
         std::error_code ec;
         std::filesystem::rename(partial, FP.ResultsFile, ec);
-        if (ec)
+        if (ec) {
+            std::error_code ignored;
+            std::filesystem::remove(partial, ignored);
             throw IoError(FP.ResultsFile, ec.message());
+        }
     }
 
 private:

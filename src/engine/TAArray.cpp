@@ -64,11 +64,10 @@ std::int32_t TAutoArray::Insert(std::int32_t Position) {
         return index;
     }
     ++FCount;
+    // A quarter of a capacity below 4 is nothing: never let the capacity
+    // fall under the count, which AASetCapacity would cut down to it.
     if (FCount >= FCapacity)
-        AASetCapacity(FCapacity + FCapacity / 4);
-    // A capacity below 4 does not grow; keep the array big enough anyway.
-    if (static_cast<std::size_t>(FCount) > FAutoArray.size())
-        FAutoArray.resize(static_cast<std::size_t>(FCount));
+        AASetCapacity(std::max(FCapacity + FCapacity / 4, FCount));
     for (std::int32_t i = FCount - 1; i > index; --i)
         FAutoArray[i] = FAutoArray[i - 1];
     FAutoArray[index] = TElement{Position, 1, false};
@@ -96,7 +95,7 @@ void THashTablaclass::Reset(std::int32_t HTSize) {
 }
 
 TCell &THashTablaclass::Vote(std::int32_t Position) {
-    TBucket &bucket = FHashTable[HashKey(Position)];
+    TBucket &bucket = FHashTable[Bucket(Position)];
     for (std::int32_t p = bucket.Head; p != -1; p = FPool[p].Next)
         if (FPool[p].Cell.Position == Position) {
             ++FPool[p].Cell.Frequency;
@@ -106,7 +105,7 @@ TCell &THashTablaclass::Vote(std::int32_t Position) {
     FPool.push_back(TPoolCell{TCell{Position, 1, false}, -1});
     if (bucket.Head == -1) {
         bucket.Head = cell;
-        FTouched.push_back(HashKey(Position));
+        FTouched.push_back(Bucket(Position));
     } else
         FPool[bucket.Tail].Next = cell;
     bucket.Tail = cell;
@@ -115,7 +114,7 @@ TCell &THashTablaclass::Vote(std::int32_t Position) {
 }
 
 ThtSite THashTablaclass::Insert(std::int32_t Position) {
-    const std::int32_t key = HashKey(Position);
+    const std::int32_t key = Bucket(Position);
     const TBucket &bucket = FHashTable[key];
     std::int32_t index = 0;
     for (std::int32_t p = bucket.Head; p != -1; p = FPool[p].Next, ++index)
@@ -126,7 +125,7 @@ ThtSite THashTablaclass::Insert(std::int32_t Position) {
 }
 
 ThtSite THashTablaclass::GetItem(std::int32_t Position) const {
-    const std::int32_t key = HashKey(Position);
+    const std::int32_t key = Bucket(Position);
     std::int32_t index = 0;
     for (std::int32_t p = FHashTable[key].Head; p != -1; p = FPool[p].Next, ++index)
         if (FPool[p].Cell.Position == Position)

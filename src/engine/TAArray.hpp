@@ -90,6 +90,11 @@ private:
         std::int32_t Length = 0;
     };
     std::int32_t CellIndex(std::int32_t FirstPos, std::int32_t SecondPos) const;
+    // The bucket of a position: HashKey, moved into 0..Size-1 when negative.
+    std::int32_t Bucket(std::int32_t Position) const {
+        const std::int32_t key = HashKey(Position);
+        return key < 0 ? key + FSize : key;
+    }
 
     std::vector<TBucket> FHashTable;
     std::vector<TPoolCell> FPool;
@@ -127,11 +132,13 @@ public:
     }
 
 private:
-    // Slot layout: key (32 bits) | probe round (24 bits) | votes (8 bits).
-    static constexpr int kCountBits = 8;
-    static constexpr std::uint64_t kCountMask = 0xFF;
-    static constexpr std::uint64_t kReported = 0xFF; // thresholds stay below 255
-    static constexpr std::uint64_t kRoundMask = 0xFFFFFF;
+    // Slot layout: key (32 bits) | probe round (16 bits) | votes (16 bits).
+    // A probe of L bases casts at most L votes per start, so thresholds stay
+    // below kReported for any probe of fewer than 65,535 bases.
+    static constexpr int kCountBits = 16;
+    static constexpr std::uint64_t kCountMask = 0xFFFF;
+    static constexpr std::uint64_t kReported = 0xFFFF;
+    static constexpr std::uint64_t kRoundMask = 0xFFFF;
 
     static bool Count(std::uint64_t &Entry, std::int32_t HitCutoff) {
         std::uint64_t votes = Entry & kCountMask;

@@ -58,13 +58,15 @@ void TLookupTable::InsertDescending(const std::vector<std::int32_t> &Codes) {
 
 std::int32_t TLookupTable::Count(std::int32_t Index) {
     std::int32_t n = 0;
+    if (!Inside(Index))
+        return 0;
     for (FCell = FHashArray[Index]; FCell != -1; FCell = FPool[FCell].Next)
         ++n;
     return n;
 }
 
 void TLookupTable::First(std::int32_t Index) {
-    if (FHashArray[Index] == -1) {
+    if (!Inside(Index) || FHashArray[Index] == -1) {
         FStatus = TStatus::EOL;
         return;
     }

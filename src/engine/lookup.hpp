@@ -65,6 +65,8 @@ public:
     const std::vector<TCell> &Pool() const { return FPool; }
 
 private:
+    bool Inside(std::int32_t Index) const { return Index >= 0 && Index < FNumChains; }
+
     THashArray FHashArray;
     std::vector<std::int32_t> FLengths;
     std::vector<TCell> FPool;

@@ -43,6 +43,9 @@ TEST(KefCommandTest, CommandLineErrorsEndWithStatus2) {
     const std::string required = "-TARGETLIST t.txt -PROBEFILE p.txt -RESULTSFILE r.kef ";
     const std::pair<std::string, std::string> cases[] = {
         {required + "-MISMATCHES -1", "Error: bad value \"-1\" for -MISMATCHES"},
+        {required + "-MISMATCHES two", "Error: bad value \"two\" for -MISMATCHES"},
+        {required + "-GCUTOFF -8kcal", "Error: bad value \"-8kcal\" for -GCUTOFF"},
+        {required + "-GCUTOFF 0x10", "Error: bad value \"0x10\" for -GCUTOFF"},
         {required + "-strand up", "Error: bad value \"up\" for -strand"},
         {"-PROBEFILE p.txt -RESULTSFILE r.kef", "Error: Target list file missing ..."},
         {required + "-SITES 3", "Error: unknown parameter -SITES"},

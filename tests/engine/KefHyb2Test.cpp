@@ -2,6 +2,7 @@
 
 #include "engine/Routines.hpp"
 #include "sequence/DNAoligo.hpp"
+#include "text/Errors.hpp"
 #include "thermo/DataFiles.hpp"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,10 @@ TEST(SeedSizingTest, WordSizeAndHitCutoff) {
     }
     EXPECT_EQ(GetNumChains(0), 1);
     EXPECT_EQ(GetNumChains(9), 262144);
+    // Past 4^15 the 32-bit product wraps; the size is taken as a byte.
+    EXPECT_EQ(GetNumChains(16), 0);
+    EXPECT_EQ(GetNumChains(-1), 0);
+    EXPECT_EQ(GetNumChains(257), 4);
 }
 
 TEST(SeedSizingTest, BadBases) {
@@ -51,6 +56,9 @@ TEST(MakeLookupTableTest, IndexesBaseWordsInIncreasingOrder) {
     std::ostringstream out;
     ShowHashData(t, 2, out);
     EXPECT_EQ(out.str(), "   0 : 0\n   1 : 3\n");
+    // Words longer than the table was made for are refused, like single inserts.
+    for (int w : {3, 16})
+        EXPECT_THROW(MakeLookupTable("ACGTACGTACGTACGTACGT", w, t), UsageError) << w;
 }
 
 TEST(MakeLookupTableTest, ProbeTableHasNoBaseCheck) {
@@ -135,6 +143,39 @@ TEST(HashProbeTest, SortedVotesMatchHashedVotes) {
     }
 }
 
+// A long exact probe needs more votes than a byte holds.
+TEST(HashProbeTest, LongProbesReachThresholdsAbove255) {
+    std::mt19937 rng(11);
+    std::string target(1200, 'A');
+    for (char &c : target)
+        c = "ACGT"[rng() % 4];
+    for (int len : {250, 300, 600}) {
+        const std::string probe = target.substr(100, static_cast<std::size_t>(len));
+        const int w = CalculateWordSize(len, 0);
+        const int cutoff = CalculateHitCutoff(len, w, 0);
+        TLookupTable table(GetNumChains(w));
+        MakeLookupTable(target, w, table);
+        TVoteTable votes;
+        TSitesList sites;
+        HashProbe(votes, probe, w, table, 1200, cutoff, TStrand::tsboth, sites);
+        EXPECT_EQ(Read(sites), (std::vector<std::pair<int, TStrand>>{{101, TStrand::tsDirect}}))
+            << len;
+    }
+}
+
+// Each probe starts from an empty count, also once the probe counter has
+// gone round.
+TEST(HashProbeTest, VoteTableStartsEveryProbeAfresh) {
+    TVoteTable votes;
+    for (int probe = 0; probe < 70000; ++probe) {
+        votes.Reset(1);
+        ASSERT_FALSE(votes.Vote(5, 0, 2)) << probe;
+        ASSERT_TRUE(votes.Vote(5, 0, 2)) << probe;
+        ASSERT_FALSE(votes.Vote(5, 0, 2)) << probe; // reported once
+        ASSERT_TRUE(votes.Vote(5, 1, 1)) << probe;  // the other strand counts apart
+    }
+}
+
 TEST(HashProbeTest, DirectOnlyFormAndUnsearchableProbes) {
     const std::string target = "GGAACCGTTCGGTTA";
     TLookupTable table(GetNumChains(5));
@@ -147,6 +188,8 @@ TEST(HashProbeTest, DirectOnlyFormAndUnsearchableProbes) {
     // Word size 0, or words longer than the table was built for: no search.
     HashProbeOld(votes, 7, "CGGTT", 0, table, 15, 0, sites);
     HashProbeOld(votes, 7, "CGGTTA", 6, table, 15, 1, sites);
+    // 4^16 does not fit in 32 bits: such words are beyond any table.
+    HashProbeOld(votes, 7, "TTTTTTTTTTTTTTTTT", 16, table, 15, 1, sites);
     EXPECT_EQ(sites.Count(), 0);
 }
 

@@ -99,6 +99,12 @@ TEST(PrintHeaderTest, RuleLinesAndShortForm) {
     p.Allowed = TAllowed::minorequal;
     EXPECT_NE(Header(p, dir).find("# Mismatches = only results with 2 mismatches or less\n"),
               std::string::npos);
+    p.GCutoff = 1e100; // every digit, however many
+    EXPECT_NE(
+        Header(p, dir).find("# Free energy cutoff (kcal/mol) = 1000000000000000015902891109759"
+                            "9180468360808563945281389781327557747838772170381060813469985856"
+                            "815104.000\n"),
+        std::string::npos);
     p.Allowed = TAllowed::none;
     const std::string noRule = Header(p, dir);
     EXPECT_EQ(noRule.find("# Mismatches ="), std::string::npos);

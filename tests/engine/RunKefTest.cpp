@@ -151,6 +151,13 @@ TEST_F(RunKefTest, UnwritableResultsOrMissingEnergyFileAreIoErrors) {
     p_.NNFile = dir_.File("missing_nn.txt");
     EXPECT_THROW(Run(), IoError);
     EXPECT_FALSE(std::filesystem::exists(p_.ResultsFile));
+    // A results path that names a folder: the run is searched, but the
+    // finished file cannot take that name, and nothing is left behind.
+    p_.NNFile = FindDataFile(MismatchEnergyFile);
+    p_.ResultsFile = dir_.File("folder");
+    std::filesystem::create_directory(p_.ResultsFile);
+    EXPECT_THROW(Run(), IoError);
+    EXPECT_FALSE(std::filesystem::exists(p_.ResultsFile + ".incomplete"));
 }
 
 } // namespace

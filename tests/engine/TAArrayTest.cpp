@@ -20,6 +20,18 @@ TEST(HashTablaclassTest, BucketsKeepInsertionOrder) {
     EXPECT_TRUE(t.GetSpecificItem(3, 1).Pushed);
 }
 
+TEST(HashTablaclassTest, NegativePositionsStayInsideTheTable) {
+    // The remainder of a negative position is negative; the cell still lands
+    // in a bucket of the table and counts like any other.
+    THashTablaclass t(10);
+    EXPECT_EQ(t.HashKey(-3), -3);
+    const ThtSite at = t.Insert(-3);
+    EXPECT_EQ(t.Insert(-3), at);
+    EXPECT_EQ(t.GetItem(-3), at);
+    EXPECT_EQ(t.GetSpecificItem(at.FirstPos, at.SecondPos).Frequency, 2);
+    EXPECT_EQ(t.GetItem(7), (ThtSite{-1, -1}));
+}
+
 TEST(HashTablaclassTest, CoverageAndReset) {
     THashTablaclass t(10);
     t.CalcularCobertura();
@@ -53,6 +65,22 @@ TEST(AutoArrayTest, KeepsPositionsSortedWithCounts) {
     EXPECT_EQ(a.GetItem(3).Position, 50);
     EXPECT_EQ(a.Capacity(), 5);          // reached 4, grew by a quarter
     EXPECT_EQ(a.GetItem(4).Position, 0); // beyond Count: the zero element
+}
+
+TEST(AutoArrayTest, SmallInitialSizesKeepEveryPosition) {
+    // A quarter of a capacity below 4 is nothing; the array must still hold
+    // every position it is given.
+    for (int initial : {0, 1, 2, 3}) {
+        TAutoArray a(initial);
+        for (int p : {30, 10, 20, 10, 40})
+            a.Insert(p);
+        EXPECT_EQ(a.Count(), 4) << initial;
+        EXPECT_GE(a.Capacity(), a.Count()) << initial;
+        const int expected[] = {10, 20, 30, 40};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(a.GetItem(i).Position, expected[i]) << initial;
+        EXPECT_EQ(a.GetItem(0).Frequency, 2) << initial;
+    }
 }
 
 TEST(AutoArrayTest, SearchFindsEveryPositionAndInsertionPoints) {

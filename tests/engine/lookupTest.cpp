@@ -32,6 +32,11 @@ TEST(LookupTableTest, WalksNewestFirstAndCounts) {
     EXPECT_EQ(t.Count(27), 3);
     EXPECT_EQ(t.Count(0), 0);
     EXPECT_TRUE(Walk(t, 0).empty());
+    // Indexes outside the table are empty chains, never a read beyond it.
+    for (std::int32_t outside : {-1, 256, 1 << 20}) {
+        EXPECT_EQ(t.Count(outside), 0);
+        EXPECT_TRUE(Walk(t, outside).empty());
+    }
 }
 
 TEST(LookupTableTest, StatusesOfAOneElementWalk) {
