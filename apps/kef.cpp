@@ -64,12 +64,15 @@ int main(int argc, char **argv) {
         return UsageFailure("No parameters given.");
     const std::string line = GetCommandLine(argc, argv);
     kefparam::TKefRun run = kefparam::SetParameterDefaults();
-    int status = kExitDone;
     try {
         kefparam::SetParams(GetDataFromLine(line, " ", false), run, std::cout);
-        status = Run(run);
     } catch (const UsageError &e) {
-        status = UsageFailure(e.what());
+        return UsageFailure(e.what());
+    }
+    // Past the command line every failure is one of the data or the files.
+    int status = kExitDone;
+    try {
+        status = Run(run);
     } catch (const Error &e) {
         status = DataFailure(e.what());
     } catch (const std::bad_alloc &) {

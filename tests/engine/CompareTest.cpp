@@ -11,6 +11,10 @@ struct CompareCase {
     int mismatches;
 };
 
+void PrintTo(const CompareCase &c, std::ostream *os) {
+    *os << '"' << c.probe << "\" vs \"" << c.site << '"';
+}
+
 class CompareTest : public ::testing::TestWithParam<CompareCase> {};
 
 TEST_P(CompareTest, CountsUnpairedProbePositions) {
