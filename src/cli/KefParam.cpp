@@ -1,6 +1,7 @@
 #include "cli/KefParam.hpp"
 
 #include "text/Errors.hpp"
+#include "text/ParseReal.hpp"
 
 #include <algorithm>
 #include <array>
@@ -111,17 +112,9 @@ std::optional<std::int32_t> NonNegativeInt(std::string_view value) {
     return n;
 }
 
-// A decimal number ("-12.5", "+3", "1e2"); from_chars, unlike strtod, takes
-// no hexadecimal form and does not depend on the locale.
 std::optional<double> RealNumber(std::string_view value) {
-    if (!value.empty() && value[0] == '+')
-        value.remove_prefix(1);
-    if (value.empty() || value[0] == '+')
-        return std::nullopt;
     double v = 0.0;
-    auto [end, ec] =
-        std::from_chars(value.data(), value.data() + value.size(), v, std::chars_format::general);
-    if (ec != std::errc() || end != value.data() + value.size() || !std::isfinite(v))
+    if (!ParseReal(value, v))
         return std::nullopt;
     return v;
 }

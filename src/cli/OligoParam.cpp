@@ -1,7 +1,7 @@
 #include "cli/OligoParam.hpp"
 
 #include "text/Errors.hpp"
-#include "thermo/ParseReal.hpp"
+#include "text/ParseReal.hpp"
 
 #include <algorithm>
 #include <cctype>

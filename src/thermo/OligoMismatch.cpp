@@ -4,7 +4,7 @@
 #include "text/Errors.hpp"
 #include "text/TextFile.hpp"
 #include "text/Tools3.hpp"
-#include "thermo/ParseReal.hpp"
+#include "text/ParseReal.hpp"
 
 #include <algorithm>
 

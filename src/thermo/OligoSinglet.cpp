@@ -2,7 +2,7 @@
 
 #include "text/Errors.hpp"
 #include "text/TextFile.hpp"
-#include "thermo/ParseReal.hpp"
+#include "text/ParseReal.hpp"
 
 #include <cmath>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // Strict decimal reading of a real number from text, as the energy files and
-// the oligo command need it.
+// the command lines need it: no hexadecimal form, no locale, no inf or nan.
 #pragma once
 
 #include <string_view>

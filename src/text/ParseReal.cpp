@@ -1,4 +1,4 @@
-#include "thermo/ParseReal.hpp"
+#include "text/ParseReal.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -6,8 +6,12 @@
 namespace quintrel {
 
 bool ParseReal(std::string_view Text, double &Value) {
-    if (!Text.empty() && Text.front() == '+')
+    // from_chars takes a "-" but no "+"; one sign, either, is a number's.
+    if (!Text.empty() && Text.front() == '+') {
         Text.remove_prefix(1);
+        if (!Text.empty() && Text.front() == '-')
+            return false;
+    }
     if (Text.empty() || Text.front() == '+' || Text.front() == ' ')
         return false;
     double parsed = 0.0;
