@@ -1,7 +1,5 @@
 #include "cli/GlobalParam.hpp"
 
-#include <cctype>
-
 namespace quintrel {
 
 using globalparam::TParameterList;
@@ -10,12 +8,6 @@ using globalparam::TStatus;
 namespace {
 
 constexpr std::size_t kMaxPairs = 5;
-
-std::string UpperCase(std::string text) {
-    for (char &c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
 
 void StoreValue(int Slot, const std::string &Value, TTableparameters &TableParameters) {
     switch (Slot) {

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -14,13 +13,6 @@
 namespace quintrel::kefparam {
 
 namespace {
-
-std::string Upper(std::string_view text) {
-    std::string out(text);
-    for (char &c : out)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
 
 enum class TParam : std::uint8_t {
     TargetList,
@@ -58,7 +50,7 @@ constexpr std::array<TParamName, 12> kNames{{
 }};
 
 std::optional<TParam> CheckParam(std::string_view token) {
-    const std::string upper = Upper(token);
+    const std::string upper = UpperCase(token);
     for (const TParamName &p : kNames)
         if (upper.size() == p.Name.size() + 1 && upper[0] == '-' && upper.substr(1) == p.Name)
             return p.Param;
@@ -84,7 +76,7 @@ constexpr TWords<bool, 2> kYesNoWords{{{"YES", true}, {"NO", false}}};
 // returns them as "A, B or C".
 template <typename T, std::size_t N>
 std::string StoreWord(std::string_view value, const TWords<T, N> &words, T &field) {
-    const std::string upper = Upper(value);
+    const std::string upper = UpperCase(value);
     for (const auto &[word, v] : words)
         if (upper == word) {
             field = v;

@@ -2,25 +2,18 @@
 
 #include "text/Errors.hpp"
 #include "text/ParseReal.hpp"
+#include "text/Tools3.hpp"
 
-#include <algorithm>
-#include <cctype>
 #include <string_view>
 
 namespace quintrel {
 
 namespace {
 
-std::string Upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
-
 // Bases and IUPAC ambiguity letters, upper case after folding.
 std::string ReadStrand(const std::string &Name, const std::string &Value) {
     static constexpr std::string_view Letters = "ACGTBDHKMNRSVWY";
-    std::string strand = Upper(Value);
+    std::string strand = UpperCase(Value);
     for (char c : strand)
         if (Letters.find(c) == std::string_view::npos)
             throw UsageError("-" + Name + ": '" + std::string(1, c) +
@@ -39,7 +32,7 @@ double ReadConcentration(const std::string &Name, const std::string &Value) {
 }
 
 TModel ReadModel(const std::string &Value) {
-    const std::string name = Upper(Value);
+    const std::string name = UpperCase(Value);
     if (name == "EMPIRICAL")
         return TModel::Empirical;
     if (name == "SINGLET")
@@ -97,7 +90,7 @@ TOligoParameters ReadOligoParameters(const std::vector<std::string> &Tokens) {
             throw UsageError("expected a parameter name such as -SEQUENCE, found '" + token + "'");
         if (i + 1 == Tokens.size())
             throw UsageError("parameter " + token + " has no value");
-        StoreValue(p, Upper(token.substr(1)), Tokens[i + 1]);
+        StoreValue(p, UpperCase(token.substr(1)), Tokens[i + 1]);
     }
     CheckAgainstModel(p);
     return p;

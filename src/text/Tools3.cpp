@@ -3,6 +3,7 @@
 #include "text/TextFile.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <ctime>
 #include <filesystem>
 
@@ -28,6 +29,13 @@ std::string EliminateBlank(std::string_view Line) {
     for (char c : Line)
         if (c != ' ')
             out.push_back(c);
+    return out;
+}
+
+std::string UpperCase(std::string_view Text) {
+    std::string out(Text);
+    for (char &c : out)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return out;
 }
 

@@ -32,6 +32,11 @@ std::string EliminateBlank(std::string_view Line);
 std::string EliminateExtremeBlanks(std::string_view Line);
 std::string_view TrimBlanks(std::string_view Line);
 
+// `Text` with a..z folded to A..Z and every other byte kept (std::toupper in
+// the "C" locale, which the programs never leave): command-line names and
+// word values are matched in any letter case.
+std::string UpperCase(std::string_view Text);
+
 // Text after the last `Character` of `Line`; all of `Line` when absent.
 std::string GetLastData(std::string_view Line, std::string_view Character);
 
