@@ -3,7 +3,9 @@
 // other character has no code (-1). Words are read first base most significant.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace quintrel {
 
@@ -28,5 +30,23 @@ constexpr int BaseCode(char c) noexcept {
 }
 
 constexpr bool IsBase(char c) noexcept { return BaseCode(c) >= 0; }
+
+// The word read as a base-4 number, last character least significant. A
+// character other than A, C, G, T takes the code of the character to its
+// right (0 for the last one). Exact and distinct for words of up to 15
+// characters; from 16 on only the last 16 count and the value wraps.
+constexpr std::uint32_t WordCode(std::string_view Word) noexcept {
+    std::uint32_t code = 0;
+    std::uint32_t weight = 1;
+    int digit = 0;
+    for (std::size_t i = Word.size(); i-- > 0;) {
+        const int c = BaseCode(Word[i]);
+        if (c >= 0)
+            digit = c;
+        code += static_cast<std::uint32_t>(digit) * weight;
+        weight *= 4;
+    }
+    return code;
+}
 
 } // namespace quintrel

@@ -70,15 +70,7 @@ double EntropyOf(const DinucleotideCounts &d, bool InBits, bool skipHomo) {
 } // namespace
 
 std::int32_t PerfectHash(std::string_view Seq) {
-    std::uint32_t acum = 0, weight = 1, code = 0;
-    for (auto it = Seq.rbegin(); it != Seq.rend(); ++it) {
-        int c = BaseCode(*it);
-        if (c >= 0)
-            code = static_cast<std::uint32_t>(c);
-        acum += weight * code;
-        weight *= 4u;
-    }
-    return Wrap(acum);
+    return Wrap(WordCode(Seq));
 }
 
 std::int32_t HashMult(std::string_view SubSeq, std::int32_t N) {

@@ -12,22 +12,11 @@ namespace quintrel {
 
 namespace {
 
-// Table index of a four-letter key without building it: the base-4 value with
-// the same rule as SequenceToNumeric for letters other than A, C, G, T (such a
-// letter takes the digit of the letter to its right, 0 for the last one).
+// Table index of a four-letter key without building a string, and without the
+// virtual call of SequenceToNumeric on this per-step path: the same code.
 std::size_t KeyIndex(char a, char b, char c, char d) {
     const char key[4] = {a, b, c, d};
-    std::size_t index = 0;
-    std::size_t weight = 1;
-    int digit = 0;
-    for (int i = 3; i >= 0; --i) {
-        const int value = BaseCode(key[i]);
-        if (value >= 0)
-            digit = value;
-        index += static_cast<std::size_t>(digit) * weight;
-        weight *= 4;
-    }
-    return index;
+    return WordCode(std::string_view(key, 4));
 }
 
 // A line of either file that holds data: its first character is ">".

@@ -210,19 +210,7 @@ std::int32_t TOligoclass::GetMaxNum10() const {
 }
 
 std::int32_t TOligoclass::SequenceToNumeric(std::string_view Seq) const {
-    // Unsigned arithmetic: from 16 letters on the code wraps in 32 bits instead
-    // of overflowing.
-    std::uint32_t sum = 0;
-    std::uint32_t weight = 1;
-    int digit = 0;
-    for (std::size_t i = Seq.size(); i-- > 0;) {
-        int d = BaseCode(Seq[i]);
-        if (d >= 0)
-            digit = d;
-        sum += static_cast<std::uint32_t>(digit) * weight;
-        weight *= 4;
-    }
-    return static_cast<std::int32_t>(sum);
+    return static_cast<std::int32_t>(WordCode(Seq));
 }
 
 void TOligoclass::SetNumeric(std::int32_t RepNum, std::uint8_t Length) {
