@@ -2,13 +2,13 @@
 // oligonucleotide under one thermodynamic model.
 #include "cli/OligoParam.hpp"
 #include "text/Errors.hpp"
+#include "text/Tools3.hpp"
 #include "thermo/DataFiles.hpp"
 #include "thermo/OligoDoublet.hpp"
 #include "thermo/OligoEmpirical.hpp"
 #include "thermo/OligoMismatch.hpp"
 #include "thermo/OligoSinglet.hpp"
 
-#include <cstdio>
 #include <iostream>
 #include <memory>
 
@@ -40,11 +40,9 @@ std::unique_ptr<TOligoclass> MakeModel(const TOligoParameters &p) {
     return nullptr;
 }
 
-std::string Fixed(double Value, int Decimals) {
-    char buffer[64];
-    // Adding 0.0 turns a negative zero into zero.
-    std::snprintf(buffer, sizeof buffer, "%.*f", Decimals, Value + 0.0);
-    return buffer;
+// Adding 0.0 turns a negative zero into zero.
+std::string Fixed(const char *Format, double Value) {
+    return FormatReal(Format, Value + 0.0);
 }
 
 void Evaluate(const TOligoParameters &p) {
@@ -60,11 +58,11 @@ void Evaluate(const TOligoParameters &p) {
     const double tm = model->GetTm();
     std::cout << "sequence\t" << model->Sequence() << '\n'
               << "length\t" << static_cast<int>(model->Len()) << '\n'
-              << "gc_fraction\t" << Fixed(model->GetXGC(), 3) << '\n'
-              << "enthalpy\t" << Fixed(enthalpy, 4) << '\n'
-              << "entropy\t" << Fixed(entropy, 4) << '\n'
-              << "gibbs\t" << Fixed(gibbs, 4) << '\n'
-              << "tm\t" << Fixed(tm, 4) << '\n';
+              << "gc_fraction\t" << Fixed("%.3f", model->GetXGC()) << '\n'
+              << "enthalpy\t" << Fixed("%.4f", enthalpy) << '\n'
+              << "entropy\t" << Fixed("%.4f", entropy) << '\n'
+              << "gibbs\t" << Fixed("%.4f", gibbs) << '\n'
+              << "tm\t" << Fixed("%.4f", tm) << '\n';
 }
 
 } // namespace

@@ -3,10 +3,10 @@
 #include "engine/KefHyb2.hpp"
 #include "sequence/DNAoligo.hpp"
 #include "text/Errors.hpp"
+#include "text/Tools3.hpp"
 #include "thermo/Oligoclass.hpp"
 
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -64,14 +64,6 @@ std::string BoxLine(std::string_view text) {
         line.append(kBoxWidth - 1 - line.size(), ' ');
     line += '#';
     return line;
-}
-
-// One real in a printf format; the buffer holds the widest double there is
-// (309 integer digits) with room to spare.
-std::string FormatReal(const char *format, double value) {
-    char buf[400];
-    std::snprintf(buf, sizeof buf, format, value);
-    return buf;
 }
 
 std::string FixedThree(double value) {

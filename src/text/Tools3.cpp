@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 
@@ -37,6 +38,12 @@ std::string UpperCase(std::string_view Text) {
     for (char &c : out)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return out;
+}
+
+std::string FormatReal(const char *Format, double Value) {
+    char buffer[400]; // 309 integer digits at most, with room for a fraction
+    std::snprintf(buffer, sizeof buffer, Format, Value);
+    return buffer;
 }
 
 namespace {

@@ -37,6 +37,10 @@ std::string_view TrimBlanks(std::string_view Line);
 // word values are matched in any letter case.
 std::string UpperCase(std::string_view Text);
 
+// One real in a printf format with one double conversion (such as "%5.2f");
+// every magnitude fits, the widest fixed form of a double included.
+std::string FormatReal(const char *Format, double Value);
+
 // Text after the last `Character` of `Line`; all of `Line` when absent.
 std::string GetLastData(std::string_view Line, std::string_view Character);
 

@@ -6,7 +6,6 @@
 #include "text/ParseReal.hpp"
 
 #include <cmath>
-#include <cstdio>
 
 namespace quintrel {
 
@@ -38,9 +37,8 @@ TEnergies RowEnergies(const TArrayData &Fields, const LineReader &Reader) {
 }
 
 std::string EnergyText(const char *Name, double H, double S, double G) {
-    char buffer[160];
-    std::snprintf(buffer, sizeof buffer, "> %s %.2f %.2f %.2f", Name, H, S, G);
-    return buffer;
+    return std::string("> ") + Name + ' ' + FormatReal("%.2f", H) + ' ' + FormatReal("%.2f", S) +
+           ' ' + FormatReal("%.2f", G);
 }
 
 } // namespace

@@ -150,6 +150,18 @@ TEST(Numbers, PowerWrapsAndZeroExponentIsOne) {
     EXPECT_EQ(j, 3);
 }
 
+TEST(Numbers, FormatRealKeepsEveryDigitOfTheWidestDouble) {
+    EXPECT_EQ(FormatReal("%5.2f", -1.5), "-1.50");
+    const std::string widest = FormatReal("%.4f", -1.7976931348623157e308);
+    EXPECT_EQ(widest.size(), 1 + 309 + 5u);
+    EXPECT_EQ(widest.substr(0, 6), "-17976");
+    EXPECT_EQ(widest.substr(widest.size() - 5), ".0000");
+}
+
+TEST(UpperCase, FoldsAsciiLettersOnly) {
+    EXPECT_EQ(UpperCase("-sitesGlobal a_z 9{~\xe9"), "-SITESGLOBAL A_Z 9{~\xe9");
+}
+
 TEST(Numbers, ColourChannelsAreClamped) {
     EXPECT_EQ(SetRed(-1), 0);
     EXPECT_EQ(SetGreen(256), 255 << 8);
