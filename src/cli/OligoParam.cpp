@@ -1,5 +1,6 @@
 #include "cli/OligoParam.hpp"
 
+#include "sequence/Iupac.hpp"
 #include "text/Errors.hpp"
 #include "text/ParseReal.hpp"
 #include "text/Tools3.hpp"
@@ -12,10 +13,9 @@ namespace {
 
 // Bases and IUPAC ambiguity letters, upper case after folding.
 std::string ReadStrand(const std::string &Name, const std::string &Value) {
-    static constexpr std::string_view Letters = "ACGTBDHKMNRSVWY";
     std::string strand = UpperCase(Value);
     for (char c : strand)
-        if (Letters.find(c) == std::string_view::npos)
+        if (IupacBases(c).empty())
             throw UsageError("-" + Name + ": '" + std::string(1, c) +
                              "' is not a base letter in '" + Value + "'");
     if (strand.size() > MaxOligoLength)

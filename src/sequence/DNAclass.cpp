@@ -1,5 +1,6 @@
 #include "sequence/DNAclass.hpp"
 
+#include "sequence/Iupac.hpp"
 #include "text/Errors.hpp"
 #include "text/TextFile.hpp"
 
@@ -15,42 +16,29 @@ namespace quintrel {
 
 namespace {
 
-// Bit sets of the concrete bases, one bit each, so that two codes are
-// compatible exactly when their masks share a bit.
-constexpr std::uint8_t kA = 1, kC = 2, kG = 4, kT = 8, kGap = 16;
+// Bit sets of the concrete bases, A, C, G, T = 1, 2, 4, 8, and of the gap,
+// so that two codes are compatible exactly when their masks share a bit.
+constexpr std::uint8_t kGap = 16;
 
 constexpr std::array<std::uint8_t, 256> MakeBaseMasks() {
     std::array<std::uint8_t, 256> m{};
-    m['A'] = kA;
-    m['C'] = kC;
-    m['G'] = kG;
-    m['T'] = kT;
-    m['R'] = kA | kG;
-    m['Y'] = kC | kT;
-    m['S'] = kC | kG;
-    m['W'] = kA | kT;
-    m['K'] = kG | kT;
-    m['M'] = kA | kC;
-    m['B'] = kC | kG | kT;
-    m['D'] = kA | kG | kT;
-    m['H'] = kA | kC | kT;
-    m['V'] = kA | kC | kG;
-    m['N'] = kA | kC | kG | kT;
+    constexpr std::string_view kBits = "ACGT";
+    for (int c = 1; c < 256; ++c)
+        for (char base : IupacBases(static_cast<char>(c)))
+            m[c] |= static_cast<std::uint8_t>(1u << kBits.find(base));
     m['_'] = kGap;
     return m;
 }
 constexpr std::array<std::uint8_t, 256> kBaseMask = MakeBaseMasks();
 
+// The gap pairs with itself; a character that is no code becomes "X".
 constexpr std::array<char, 256> MakeComplements() {
     std::array<char, 256> c{};
-    for (char &x : c)
-        x = 'X';
-    const char pairs[][2] = {{'A', 'T'}, {'C', 'G'}, {'R', 'Y'}, {'K', 'M'}, {'B', 'V'},
-                             {'D', 'H'}, {'S', 'S'}, {'W', 'W'}, {'N', 'N'}, {'_', '_'}};
-    for (const auto &p : pairs) {
-        c[static_cast<unsigned char>(p[0])] = p[1];
-        c[static_cast<unsigned char>(p[1])] = p[0];
+    for (int i = 0; i < 256; ++i) {
+        const char complement = IupacComplement(static_cast<char>(i));
+        c[i] = complement != '\0' ? complement : 'X';
     }
+    c['_'] = '_';
     return c;
 }
 constexpr std::array<char, 256> kComplement = MakeComplements();

@@ -1,5 +1,6 @@
 #include "stats/Combin.hpp"
 
+#include "sequence/Iupac.hpp"
 #include "text/Errors.hpp"
 
 #include <algorithm>
@@ -9,44 +10,6 @@
 namespace quintrel {
 
 namespace {
-
-// IUPAC nucleotide codes (NC-IUB 1984) with their bases in generation order.
-std::string_view BasesOf(char code) {
-    switch (code) {
-    case 'A':
-        return "A";
-    case 'C':
-        return "C";
-    case 'G':
-        return "G";
-    case 'T':
-        return "T";
-    case 'R':
-        return "AG";
-    case 'Y':
-        return "CT";
-    case 'M':
-        return "AC";
-    case 'K':
-        return "GT";
-    case 'S':
-        return "CG";
-    case 'W':
-        return "AT";
-    case 'B':
-        return "CGT";
-    case 'D':
-        return "AGT";
-    case 'H':
-        return "ACT";
-    case 'V':
-        return "ACG";
-    case 'N':
-        return "ACGT";
-    default:
-        return {};
-    }
-}
 
 bool IsConcreteBase(char c) {
     return c == 'A' || c == 'C' || c == 'G' || c == 'T';
@@ -64,7 +27,7 @@ void CheckExpandable(const std::string &Sequen) {
         const char c = Sequen[i];
         if (IsConcreteBase(c))
             continue;
-        const std::size_t n = BasesOf(c).size();
+        const std::size_t n = IupacBases(c).size();
         if (n == 0)
             throw UsageError("cannot expand '" + std::string(1, c) + "' at position " +
                              std::to_string(i + 1) + ": not a nucleotide code");
@@ -84,7 +47,7 @@ std::int32_t CalculateNoCombinations(const std::string &Sequen, std::int32_t Len
     const std::size_t len = ClampLength(Sequen, LenSeq);
     std::int64_t product = 1;
     for (std::size_t i = 0; i < len; ++i) {
-        const auto n = static_cast<std::int64_t>(BasesOf(Sequen[i]).size());
+        const auto n = static_cast<std::int64_t>(IupacBases(Sequen[i]).size());
         if (n == 0)
             return 0;
         product = std::min(product * n, kMax);
@@ -110,7 +73,7 @@ void DetectPositions(const std::string &Sequence, std::uint8_t LenSeq, TArrayBas
 }
 
 void CasesOfAmbgBases(char AmbgBase, TArrayBases &Base) {
-    Base.assign(BasesOf(AmbgBase));
+    Base.assign(IupacBases(AmbgBase));
 }
 
 bool CombineBases(std::string &Work, const TArrayBasesAmbg &Variable,
@@ -131,7 +94,7 @@ bool CombineBases(std::string &Work, const TArrayBasesAmbg &Variable,
         return CombineBases(Work, Variable, Position, NoAmbgBases, Level + 1, Sequences);
     const char original = Work[at];
     bool fits = true;
-    for (char base : BasesOf(Variable[Level])) {
+    for (char base : IupacBases(Variable[Level])) {
         Work[at] = base;
         if (!(fits = CombineBases(Work, Variable, Position, NoAmbgBases, Level + 1, Sequences)))
             break;

@@ -1,6 +1,7 @@
 #include "thermo/Oligoclass.hpp"
 
 #include "sequence/BaseCode.hpp"
+#include "sequence/Iupac.hpp"
 #include "text/Errors.hpp"
 #include "text/Tools3.hpp"
 
@@ -9,25 +10,6 @@
 namespace quintrel {
 
 namespace {
-
-bool IsAmbiguityCode(char c) {
-    switch (c) {
-    case 'B':
-    case 'D':
-    case 'H':
-    case 'K':
-    case 'M':
-    case 'N':
-    case 'R':
-    case 'S':
-    case 'V':
-    case 'W':
-    case 'Y':
-        return true;
-    default:
-        return false;
-    }
-}
 
 // Census counter of each dinucleotide, indexed by its base-4 code (AA = 0 .. TT = 15).
 constexpr std::uint8_t TRecNN::*const kClassOf[16] = {
@@ -119,40 +101,7 @@ double TOligoclass::GetXGC() {
 }
 
 char TOligoclass::GetBaseComplement(char Base) const {
-    switch (Base) {
-    case 'A':
-        return 'T';
-    case 'T':
-        return 'A';
-    case 'C':
-        return 'G';
-    case 'G':
-        return 'C';
-    case 'B':
-        return 'V';
-    case 'V':
-        return 'B';
-    case 'D':
-        return 'H';
-    case 'H':
-        return 'D';
-    case 'K':
-        return 'M';
-    case 'M':
-        return 'K';
-    case 'R':
-        return 'Y';
-    case 'Y':
-        return 'R';
-    case 'N':
-        return 'N';
-    case 'S':
-        return 'S';
-    case 'W':
-        return 'W';
-    default:
-        return '\0';
-    }
+    return IupacComplement(Base);
 }
 
 std::string TOligoclass::GetComplement() {
