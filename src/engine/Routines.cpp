@@ -55,13 +55,11 @@ std::string GetComplement(const std::string &Seq) {
 }
 
 namespace {
-constexpr std::size_t kBoxWidth = 63;
-
 std::string BoxLine(std::string_view text) {
     std::string line = "# ";
     line += text;
-    if (line.size() < kBoxWidth - 1)
-        line.append(kBoxWidth - 1 - line.size(), ' ');
+    if (line.size() < kResultsBoxWidth - 1)
+        line.append(kResultsBoxWidth - 1 - line.size(), ' ');
     line += '#';
     return line;
 }
@@ -106,7 +104,7 @@ void PrintHeader(OutputFile &ArchRes, const TKEFparameters &P) {
         ArchRes.WriteLine(P.ProbeFile);
         return;
     }
-    const std::string frame(kBoxWidth, '#');
+    const std::string frame(kResultsBoxWidth, '#');
     ArchRes.WriteLine(frame);
     ArchRes.WriteLine(BoxLine("Quintrel suite 1.0 2016"));
     ArchRes.WriteLine(BoxLine("KEF version 3.5a  (KEF 3.5a)"));

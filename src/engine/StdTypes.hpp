@@ -1,6 +1,7 @@
 // Types shared by the engine, the results format and the parser.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,6 +20,11 @@ enum class TResultStorage : std::uint8_t { rsAllSites, rsMoreStableSite };
 
 // Layout of the results file: five fields per site, or three under a box header.
 enum class TResultsFormat : std::uint8_t { rfDetailed, rfCompressed };
+
+// Width of the box that heads the compressed form: its frame lines are this
+// many "#" (a reader tells the two forms apart by the first line), and its
+// title lines are padded to it.
+inline constexpr std::size_t kResultsBoxWidth = 63;
 
 // Cell of the global table: hybridizes or not, number of sites, paired bases.
 enum class TGlobalInfo : std::uint8_t { matchonly, totalsites, totalbases };

@@ -16,7 +16,7 @@ namespace quintrel {
 
 namespace {
 
-const std::string kBoxFrame(63, '#');
+const std::string kBoxFrame(kResultsBoxWidth, '#');
 constexpr std::size_t kBoxHeaderLines = 13;
 constexpr std::size_t kShortHeaderLines = 3;
 constexpr std::size_t kTitleWidth = 15;
