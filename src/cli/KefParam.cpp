@@ -3,10 +3,8 @@
 #include "text/Errors.hpp"
 #include "text/ParseReal.hpp"
 
-#include <algorithm>
 #include <array>
 #include <charconv>
-#include <cmath>
 #include <optional>
 #include <string_view>
 

@@ -29,7 +29,9 @@ constexpr int BaseCode(char c) noexcept {
     return detail::kBaseCodeTable.code[static_cast<unsigned char>(c)];
 }
 
-constexpr bool IsBase(char c) noexcept { return BaseCode(c) >= 0; }
+constexpr bool IsBase(char c) noexcept {
+    return BaseCode(c) >= 0;
+}
 
 // The word read as a base-4 number, last character least significant. A
 // character other than A, C, G, T takes the code of the character to its

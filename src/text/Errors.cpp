@@ -25,6 +25,8 @@ InputError::InputError(std::string file, long line, std::string reason)
 IoError::IoError(std::string file, std::string reason)
     : Error(file + ": " + reason), file_(std::move(file)), reason_(std::move(reason)) {}
 
-std::string SystemReason() { return errno != 0 ? std::strerror(errno) : "unknown error"; }
+std::string SystemReason() {
+    return errno != 0 ? std::strerror(errno) : "unknown error";
+}
 
 } // namespace quintrel

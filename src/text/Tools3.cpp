@@ -22,7 +22,9 @@ std::string_view TrimBlanks(std::string_view Line) {
     return Line.substr(first, last - first + 1);
 }
 
-std::string EliminateExtremeBlanks(std::string_view Line) { return std::string(TrimBlanks(Line)); }
+std::string EliminateExtremeBlanks(std::string_view Line) {
+    return std::string(TrimBlanks(Line));
+}
 
 std::string EliminateBlank(std::string_view Line) {
     std::string out;
@@ -135,7 +137,8 @@ std::string ChangeExtension(std::string_view Path, std::string_view NewExtension
     std::size_t nameStart = Path.find_last_of('/');
     nameStart = nameStart == std::string_view::npos ? 0 : nameStart + 1;
     std::size_t dot = Path.rfind('.');
-    std::string_view stem = (dot != std::string_view::npos && dot >= nameStart) ? Path.substr(0, dot) : Path;
+    std::string_view stem =
+        (dot != std::string_view::npos && dot >= nameStart) ? Path.substr(0, dot) : Path;
     return std::string(stem) + std::string(NewExtension);
 }
 
@@ -167,11 +170,19 @@ std::int32_t XExponenteY(std::int32_t X, std::uint8_t Y) {
     return static_cast<std::int32_t>(result);
 }
 
-void SwapValues(std::int32_t &I, std::int32_t &J) { std::swap(I, J); }
+void SwapValues(std::int32_t &I, std::int32_t &J) {
+    std::swap(I, J);
+}
 
-std::int32_t SetRed(std::int32_t Value) { return std::clamp(Value, 0, 255); }
-std::int32_t SetGreen(std::int32_t Value) { return std::clamp(Value, 0, 255) << 8; }
-std::int32_t SetBlue(std::int32_t Value) { return std::clamp(Value, 0, 255) << 16; }
+std::int32_t SetRed(std::int32_t Value) {
+    return std::clamp(Value, 0, 255);
+}
+std::int32_t SetGreen(std::int32_t Value) {
+    return std::clamp(Value, 0, 255) << 8;
+}
+std::int32_t SetBlue(std::int32_t Value) {
+    return std::clamp(Value, 0, 255) << 16;
+}
 
 std::int32_t GetRGBColor(std::int32_t Red, std::int32_t Green, std::int32_t Blue) {
     return SetRed(Red) + SetGreen(Green) + SetBlue(Blue);

@@ -1,9 +1,9 @@
 #include "thermo/OligoDoublet.hpp"
 
 #include "text/Errors.hpp"
+#include "text/ParseReal.hpp"
 #include "text/TextFile.hpp"
 #include "text/Tools3.hpp"
-#include "text/ParseReal.hpp"
 
 #include <cmath>
 

@@ -2,9 +2,9 @@
 
 #include "sequence/BaseCode.hpp"
 #include "text/Errors.hpp"
+#include "text/ParseReal.hpp"
 #include "text/TextFile.hpp"
 #include "text/Tools3.hpp"
-#include "text/ParseReal.hpp"
 
 #include <algorithm>
 

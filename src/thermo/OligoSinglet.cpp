@@ -1,8 +1,8 @@
 #include "thermo/OligoSinglet.hpp"
 
 #include "text/Errors.hpp"
-#include "text/TextFile.hpp"
 #include "text/ParseReal.hpp"
+#include "text/TextFile.hpp"
 
 #include <cmath>
 #include <cstdio>

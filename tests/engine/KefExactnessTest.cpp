@@ -50,8 +50,8 @@ std::map<int, SiteSet> ParseSites(const std::string &results, const std::string 
             const char strand = f[g].back();
             const std::int32_t pos = std::stoi(f[g].substr(0, f[g].size() - 1));
             const std::int32_t start = strand == 'd' ? pos : n - pos - len + 2;
-            const std::string section = target.substr(static_cast<std::size_t>(start - 1),
-                                                      static_cast<std::size_t>(len));
+            const std::string section =
+                target.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(len));
             EXPECT_EQ(f[g + 1], strand == 'd' ? enginetest::ReverseComplement(section) : section);
             EXPECT_LE(Compare(probe, f[g + 1]), m);
             EXPECT_TRUE(sites[index].emplace(pos, strand).second) << "site twice: " << line;

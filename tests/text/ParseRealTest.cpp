@@ -12,10 +12,10 @@ TEST(ParseRealTest, AcceptsWholeDecimalNumbersOnly) {
         double value;
     };
     const Case cases[] = {
-        {"-7.90", true, -7.90}, {"+1", true, 1.0},     {"2.5e-3", true, 2.5e-3}, {"0", true, 0.0},
-        {".5", true, 0.5},      {"", false, 0},        {"+", false, 0},          {"++1", false, 0},
-        {"+-1", false, 0},      {" 1", false, 0},      {"1 ", false, 0},         {"0x10", false, 0},
-        {"inf", false, 0},      {"nan", false, 0},     {"1e999", false, 0},      {"1,5", false, 0},
+        {"-7.90", true, -7.90}, {"+1", true, 1.0}, {"2.5e-3", true, 2.5e-3}, {"0", true, 0.0},
+        {".5", true, 0.5},      {"", false, 0},    {"+", false, 0},          {"++1", false, 0},
+        {"+-1", false, 0},      {" 1", false, 0},  {"1 ", false, 0},         {"0x10", false, 0},
+        {"inf", false, 0},      {"nan", false, 0}, {"1e999", false, 0},      {"1,5", false, 0},
         {"12kcal", false, 0},
     };
     for (const Case &c : cases) {

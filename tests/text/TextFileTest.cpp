@@ -1,5 +1,5 @@
-#include "text/Errors.hpp"
 #include "text/TextFile.hpp"
+#include "text/Errors.hpp"
 
 #include <gtest/gtest.h>
 
