@@ -2,12 +2,12 @@
 // target list and writes the sites found, with their free energies, to a
 // results file. Exit status: 0 done, 1 unreadable or bad input data,
 // 2 bad command line.
-#include "cli/GlobalParam.hpp"
 #include "cli/KefParam.hpp"
-#include "engine/Routines.hpp"
+#include "cli/SorvelParam.hpp"
+#include "engine/RunDriver.hpp"
 #include "text/Errors.hpp"
-#include "text/Tools3.hpp"
-#include "thermo/DataFiles.hpp"
+#include "text/TextUtils.hpp"
+#include "thermo/EnergyFilePaths.hpp"
 
 #include <cstdio>
 #include <exception>

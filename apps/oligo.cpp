@@ -2,8 +2,8 @@
 // oligonucleotide under one thermodynamic model.
 #include "cli/OligoParam.hpp"
 #include "text/Errors.hpp"
-#include "text/Tools3.hpp"
-#include "thermo/DataFiles.hpp"
+#include "text/TextUtils.hpp"
+#include "thermo/EnergyFilePaths.hpp"
 #include "thermo/OligoDoublet.hpp"
 #include "thermo/OligoEmpirical.hpp"
 #include "thermo/OligoMismatch.hpp"

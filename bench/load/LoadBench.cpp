@@ -1,7 +1,7 @@
 // Times Tdnaclass::LoadFromFile on one FASTA file against a plain block read
 // of the same file in the same process (the I/O floor), and prints MB/s for
 // both. Usage: load_bench FILE [REPETITIONS]
-#include "sequence/DNAclass.hpp"
+#include "sequence/DnaSequence.hpp"
 #include "text/Errors.hpp"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// kef's command line: the table of parameter names, the reading of name/value
+// pairs into the run parameters, and the help text.
 #include "cli/KefParam.hpp"
 
 #include "text/Errors.hpp"

@@ -2,8 +2,8 @@
 // record. Names are matched in any letter case; so are the word values.
 #pragma once
 
-#include "engine/Routines.hpp"
-#include "text/Tools3.hpp"
+#include "engine/RunDriver.hpp"
+#include "text/TextUtils.hpp"
 
 #include <ostream>
 #include <string>

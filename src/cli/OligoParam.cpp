@@ -1,9 +1,10 @@
+// oligo's command line: names, defaults and checks of its parameters.
 #include "cli/OligoParam.hpp"
 
 #include "sequence/Iupac.hpp"
 #include "text/Errors.hpp"
 #include "text/ParseReal.hpp"
-#include "text/Tools3.hpp"
+#include "text/TextUtils.hpp"
 
 #include <string_view>
 

@@ -2,7 +2,7 @@
 // a dash and the parameter name in any letter case.
 #pragma once
 
-#include "thermo/Oligoclass.hpp"
+#include "thermo/OligoModel.hpp"
 
 #include <ostream>
 #include <string>

@@ -1,4 +1,5 @@
-#include "cli/GlobalParam.hpp"
+// sorvel's command line: the table of known names, defaults and the help text.
+#include "cli/SorvelParam.hpp"
 
 namespace quintrel {
 

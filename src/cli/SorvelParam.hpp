@@ -3,7 +3,7 @@
 #pragma once
 
 #include "results/TableParameters.hpp"
-#include "text/Tools3.hpp"
+#include "text/TextUtils.hpp"
 
 #include <array>
 #include <cstdint>

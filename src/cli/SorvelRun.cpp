@@ -1,6 +1,8 @@
+// One sorvel run from parsed parameters: read both lists, parse the results
+// file, print the report and write the global table.
 #include "cli/SorvelRun.hpp"
 
-#include "cli/GlobalParam.hpp"
+#include "cli/SorvelParam.hpp"
 #include "results/GlobalTable.hpp"
 #include "results/ListReaders.hpp"
 #include "results/ResultsParser.hpp"

@@ -1,10 +1,12 @@
-#include "engine/Routines.hpp"
+// The run drivers of kef: read the probe file and target list, write the
+// results header, search every target and write its block.
+#include "engine/RunDriver.hpp"
 
-#include "engine/KefHyb2.hpp"
-#include "sequence/DNAoligo.hpp"
+#include "engine/SeedSearch.hpp"
+#include "hybrid/OligoWindows.hpp"
 #include "text/Errors.hpp"
-#include "text/Tools3.hpp"
-#include "thermo/Oligoclass.hpp"
+#include "text/TextUtils.hpp"
+#include "thermo/OligoModel.hpp"
 
 #include <cmath>
 #include <filesystem>

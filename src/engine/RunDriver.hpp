@@ -2,7 +2,7 @@
 // of the hybridization engine.
 #pragma once
 
-#include "engine/StdTypes.hpp"
+#include "hybrid/RunTypes.hpp"
 #include "text/TextFile.hpp"
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Seed sizing, candidate search and site verification of the hybridization
-// engine, and the probe/site mismatch count shared with the results parser.
+// engine.
 //
 // A probe of length L that pairs with a site with at most m mismatches shares
 // at least L - w(m + 1) + 1 exact words of size w with it (each mismatch spoils
@@ -8,11 +8,12 @@
 // such site once the start has that many votes.
 #pragma once
 
-#include "engine/StdTypes.hpp"
-#include "engine/TAArray.hpp"
-#include "engine/linked.hpp"
-#include "engine/lookup.hpp"
-#include "stats/Hash.hpp"
+#include "engine/SiteLists.hpp"
+#include "engine/VoteTables.hpp"
+#include "engine/WordIndex.hpp"
+#include "hybrid/RunTypes.hpp"
+#include "hybrid/SiteMismatches.hpp"
+#include "stats/WordHash.hpp"
 
 #include <cstdint>
 #include <ostream>
@@ -23,14 +24,6 @@ namespace quintrel {
 
 class TDNAoligoMismatch;
 class Tdnaclass;
-
-// Mismatches of probe `Seq1` against site `Seq2` (the partner strand written
-// 5'->3'): the i-th probe base faces the i-th character from the end of the
-// first |Seq1| characters of `Seq2`. Only A-T, T-A, G-C, C-G (upper case)
-// pair; an "X" anywhere in either string makes every position a mismatch.
-// Probe positions that face no character (a site shorter than the probe)
-// count as mismatches.
-std::int32_t Compare(std::string_view Seq1, std::string_view Seq2);
 
 // Seed word size: L / (m + 1) truncated, L itself for exact search of short
 // probes, never above 9 (4^9 chains); 0 when nothing can be seeded

@@ -1,4 +1,6 @@
-#include "engine/linked.hpp"
+// Candidate and accepted site lists that carry sites between the stages of a
+// run.
+#include "engine/SiteLists.hpp"
 
 namespace quintrel {
 namespace linked {

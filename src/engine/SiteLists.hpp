@@ -3,7 +3,7 @@
 // bases and the free energy). Both are filled completely, then read once.
 #pragma once
 
-#include "engine/StdTypes.hpp"
+#include "hybrid/RunTypes.hpp"
 
 #include <cstdint>
 #include <ostream>

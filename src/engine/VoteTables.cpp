@@ -1,4 +1,5 @@
-#include "engine/TAArray.hpp"
+// Vote tables that count the word hits of each candidate start of a probe.
+#include "engine/VoteTables.hpp"
 
 #include <algorithm>
 #include <cmath>

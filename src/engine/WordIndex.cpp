@@ -1,6 +1,8 @@
-#include "engine/lookup.hpp"
+// The word index of a target: chains of the positions of every word of the seed
+// size.
+#include "engine/WordIndex.hpp"
 
-#include "stats/Hash.hpp"
+#include "stats/WordHash.hpp"
 #include "text/Errors.hpp"
 
 #include <string>

@@ -2,7 +2,7 @@
 // coded base 4, heads a chain of the 1-based positions where it occurs.
 #pragma once
 
-#include "engine/linked.hpp"
+#include "engine/SiteLists.hpp"
 
 #include <cstdint>
 #include <ostream>

@@ -1,4 +1,6 @@
-#include "sequence/DNAoligo.hpp"
+// Oligo windows over a sequence: cutting windows, loading them into a model,
+// comparing them with the oligo.
+#include "hybrid/OligoWindows.hpp"
 
 #include "text/Errors.hpp"
 #include "thermo/OligoDoublet.hpp"

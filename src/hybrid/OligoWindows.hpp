@@ -6,7 +6,7 @@
 // target object of a hybridization run.
 #pragma once
 
-#include "sequence/DNAclass.hpp"
+#include "sequence/DnaSequence.hpp"
 
 #include <cstdint>
 #include <memory>

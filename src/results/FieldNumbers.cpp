@@ -1,3 +1,4 @@
+// Strict number fields of the results file.
 #include "results/FieldNumbers.hpp"
 
 #include <charconv>

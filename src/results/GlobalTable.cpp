@@ -1,3 +1,4 @@
+// The probe x target global table that sorvel writes (CSV).
 #include "results/GlobalTable.hpp"
 
 #include "text/TextFile.hpp"

@@ -2,7 +2,7 @@
 // saying whether, how often or with how many paired bases the probe binds.
 #pragma once
 
-#include "engine/StdTypes.hpp"
+#include "hybrid/RunTypes.hpp"
 #include "results/TableParameters.hpp"
 
 #include <string>

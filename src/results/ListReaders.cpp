@@ -1,3 +1,5 @@
+// The probe file and target list as the results reader checks them against the
+// results file.
 #include "results/ListReaders.hpp"
 
 #include "text/TextFile.hpp"

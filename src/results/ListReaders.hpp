@@ -2,7 +2,7 @@
 // (one target sequence path per line) and the probe file (one probe per line).
 #pragma once
 
-#include "engine/StdTypes.hpp"
+#include "hybrid/RunTypes.hpp"
 #include "results/TableParameters.hpp"
 
 namespace quintrel {

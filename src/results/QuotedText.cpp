@@ -1,3 +1,4 @@
+// Quoting a piece of an input file inside an error message.
 #include "results/QuotedText.hpp"
 
 namespace quintrel {

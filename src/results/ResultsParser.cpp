@@ -1,11 +1,13 @@
+// The results-file parser: the state machine over both forms, the checks
+// against the lists, and the report and table it feeds.
 #include "results/ResultsParser.hpp"
 
 #include "results/FieldNumbers.hpp"
 #include "results/QuotedText.hpp"
-#include "results/SiteDesc.hpp"
+#include "results/SiteRecord.hpp"
 #include "results/SummaryReport.hpp"
 #include "text/TextFile.hpp"
-#include "text/Tools3.hpp"
+#include "text/TextUtils.hpp"
 
 #include <algorithm>
 #include <charconv>

@@ -2,7 +2,7 @@
 // and the probe list, fills the global table and prints the summary report.
 #pragma once
 
-#include "engine/StdTypes.hpp"
+#include "hybrid/RunTypes.hpp"
 #include "results/GlobalTable.hpp"
 #include "results/TableParameters.hpp"
 #include "text/Errors.hpp"

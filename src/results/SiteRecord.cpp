@@ -1,6 +1,8 @@
-#include "results/SiteDesc.hpp"
+// One site line of a results file condensed to its mismatches, energy and
+// bases.
+#include "results/SiteRecord.hpp"
 
-#include "engine/KefHyb2.hpp"
+#include "hybrid/SiteMismatches.hpp"
 #include "results/FieldNumbers.hpp"
 #include "results/QuotedText.hpp"
 #include "text/Errors.hpp"

@@ -2,7 +2,7 @@
 // running extremes over several such records.
 #pragma once
 
-#include "text/Tools3.hpp"
+#include "text/TextUtils.hpp"
 
 #include <cstdint>
 #include <span>

@@ -1,3 +1,4 @@
+// The per-target summary report that sorvel prints.
 #include "results/SummaryReport.hpp"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 // line per target, an average line and the number of targets.
 #pragma once
 
-#include "results/SiteDesc.hpp"
+#include "results/SiteRecord.hpp"
 #include "results/TableParameters.hpp"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // global table, with the two target lists shared by every copy of the record.
 #pragma once
 
-#include "engine/StdTypes.hpp"
+#include "hybrid/RunTypes.hpp"
 
 #include <memory>
 #include <string>

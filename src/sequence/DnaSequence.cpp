@@ -1,4 +1,6 @@
-#include "sequence/DNAclass.hpp"
+// One DNA sequence with its name, strand and shape: FASTA reading and writing,
+// sections, composition.
+#include "sequence/DnaSequence.hpp"
 
 #include "sequence/Iupac.hpp"
 #include "text/Errors.hpp"

@@ -22,7 +22,7 @@ enum class TShapeMol : std::uint8_t { circular, linear };
 
 namespace dnaclass {
 // Orientation of the held sequence (distinct from the three-valued run strand
-// of engine/StdTypes.hpp).
+// of a hybridization run).
 enum class TStrand : std::uint8_t { Direct, Complementary };
 } // namespace dnaclass
 

@@ -1,4 +1,6 @@
-#include "stats/Combin.hpp"
+// Expansion of IUPAC ambiguity codes into the concrete sequences they stand
+// for.
+#include "stats/IupacExpansion.hpp"
 
 #include "sequence/Iupac.hpp"
 #include "text/Errors.hpp"

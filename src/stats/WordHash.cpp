@@ -1,4 +1,6 @@
-#include "stats/Hash.hpp"
+// Base-4 word codes, slot reductions, the small word table and dinucleotide
+// measures.
+#include "stats/WordHash.hpp"
 
 #include "sequence/BaseCode.hpp"
 #include "text/Errors.hpp"

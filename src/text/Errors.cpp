@@ -1,3 +1,4 @@
+// The error types every library layer throws and the entries catch.
 #include "text/Errors.hpp"
 
 #include <cerrno>

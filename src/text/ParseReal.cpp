@@ -1,3 +1,4 @@
+// The strict reader of real numbers for energy files and command lines.
 #include "text/ParseReal.hpp"
 
 #include <charconv>

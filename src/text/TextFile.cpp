@@ -1,3 +1,4 @@
+// Checked text-file input and output: every failure names the file.
 #include "text/TextFile.hpp"
 
 #include "text/Errors.hpp"

@@ -1,4 +1,5 @@
-#include "text/Tools3.hpp"
+// Small string, file and number routines shared by every text format.
+#include "text/TextUtils.hpp"
 
 #include "text/TextFile.hpp"
 

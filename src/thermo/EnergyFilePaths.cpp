@@ -1,4 +1,5 @@
-#include "thermo/DataFiles.hpp"
+// Where the shipped energy files are found, from the build tree or an install.
+#include "thermo/EnergyFilePaths.hpp"
 
 #include "text/Errors.hpp"
 

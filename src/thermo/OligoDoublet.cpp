@@ -1,9 +1,10 @@
+// The Watson-Crick nearest-neighbour model and its doublet energy file.
 #include "thermo/OligoDoublet.hpp"
 
 #include "text/Errors.hpp"
 #include "text/ParseReal.hpp"
 #include "text/TextFile.hpp"
-#include "text/Tools3.hpp"
+#include "text/TextUtils.hpp"
 
 #include <cmath>
 

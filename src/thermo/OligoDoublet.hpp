@@ -3,7 +3,7 @@
 // a symmetry correction).
 #pragma once
 
-#include "thermo/Oligoclass.hpp"
+#include "thermo/OligoModel.hpp"
 
 #include <array>
 #include <string>

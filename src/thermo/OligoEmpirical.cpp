@@ -1,3 +1,4 @@
+// The empirical melting-temperature model (no energies).
 #include "thermo/OligoEmpirical.hpp"
 
 #include <cmath>

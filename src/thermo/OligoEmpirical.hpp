@@ -2,7 +2,7 @@
 // energies and no energy file.
 #pragma once
 
-#include "thermo/Oligoclass.hpp"
+#include "thermo/OligoModel.hpp"
 
 namespace quintrel {
 

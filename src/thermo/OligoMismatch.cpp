@@ -1,10 +1,12 @@
+// The nearest-neighbour mismatch model: step table, initiation file, end
+// fraying.
 #include "thermo/OligoMismatch.hpp"
 
 #include "sequence/BaseCode.hpp"
 #include "text/Errors.hpp"
 #include "text/ParseReal.hpp"
 #include "text/TextFile.hpp"
-#include "text/Tools3.hpp"
+#include "text/TextUtils.hpp"
 
 #include <algorithm>
 

@@ -1,9 +1,11 @@
-#include "thermo/Oligoclass.hpp"
+// The base of the oligo models: sequence, conditions and what derives from the
+// sequence alone.
+#include "thermo/OligoModel.hpp"
 
 #include "sequence/BaseCode.hpp"
 #include "sequence/Iupac.hpp"
 #include "text/Errors.hpp"
-#include "text/Tools3.hpp"
+#include "text/TextUtils.hpp"
 
 #include <cmath>
 

@@ -1,3 +1,4 @@
+// The singlet model and its eight-number parameter file.
 #include "thermo/OligoSinglet.hpp"
 
 #include "text/Errors.hpp"

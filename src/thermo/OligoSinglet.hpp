@@ -4,7 +4,7 @@
 // composition-dependent initiation and a linear sodium correction.
 #pragma once
 
-#include "thermo/Oligoclass.hpp"
+#include "thermo/OligoModel.hpp"
 
 #include <array>
 #include <string>

@@ -1,3 +1,5 @@
+// Runs a built program in a child process and captures its output and status,
+// for the command-line tests.
 #include "cli/CliRun.hpp"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// Tests of cli/KefParam.
 #include "cli/KefParam.hpp"
 
 #include "text/Errors.hpp"

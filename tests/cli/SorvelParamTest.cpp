@@ -1,4 +1,5 @@
-#include "cli/GlobalParam.hpp"
+// Tests of cli/SorvelParam.
+#include "cli/SorvelParam.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // finds, on each strand, with the right positions and partner strands.
 #include "BruteForceOracle.hpp"
 #include "EngineTestFiles.hpp"
-#include "engine/KefHyb2.hpp"
-#include "engine/Routines.hpp"
-#include "text/Tools3.hpp"
-#include "thermo/DataFiles.hpp"
+#include "engine/RunDriver.hpp"
+#include "engine/SeedSearch.hpp"
+#include "text/TextUtils.hpp"
+#include "thermo/EnergyFilePaths.hpp"
 
 #include <gtest/gtest.h>
 

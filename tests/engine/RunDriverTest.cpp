@@ -1,4 +1,5 @@
-#include "engine/Routines.hpp"
+// Tests of engine/RunDriver.
+#include "engine/RunDriver.hpp"
 
 #include "EngineTestFiles.hpp"
 #include "text/Errors.hpp"

@@ -5,11 +5,11 @@
 // files must be equal byte for byte: same sites, same candidate order within
 // a line, same choice among equal energies, same positions on both strands.
 #include "EngineTestFiles.hpp"
-#include "engine/KefHyb2.hpp"
-#include "engine/Routines.hpp"
-#include "sequence/DNAoligo.hpp"
-#include "stats/Hash.hpp"
-#include "thermo/DataFiles.hpp"
+#include "engine/RunDriver.hpp"
+#include "engine/SeedSearch.hpp"
+#include "hybrid/OligoWindows.hpp"
+#include "stats/WordHash.hpp"
+#include "thermo/EnergyFilePaths.hpp"
 #include "thermo/OligoMismatch.hpp"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,9 @@
-#include "engine/Routines.hpp"
+// Tests of RunKef, the run driver of engine/RunDriver, on small files.
+#include "engine/RunDriver.hpp"
 
 #include "EngineTestFiles.hpp"
 #include "text/Errors.hpp"
-#include "thermo/DataFiles.hpp"
+#include "thermo/EnergyFilePaths.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // kept when they have at most m mismatches, are exactly the brute-force sites.
 #include "BruteForceOracle.hpp"
 #include "EngineTestFiles.hpp"
-#include "engine/KefHyb2.hpp"
-#include "engine/Routines.hpp"
+#include "engine/RunDriver.hpp"
+#include "engine/SeedSearch.hpp"
 
 #include <gtest/gtest.h>
 

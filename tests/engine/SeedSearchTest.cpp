@@ -1,9 +1,10 @@
-#include "engine/KefHyb2.hpp"
+// Tests of engine/SeedSearch.
+#include "engine/SeedSearch.hpp"
 
-#include "engine/Routines.hpp"
-#include "sequence/DNAoligo.hpp"
+#include "engine/RunDriver.hpp"
+#include "hybrid/OligoWindows.hpp"
 #include "text/Errors.hpp"
-#include "thermo/DataFiles.hpp"
+#include "thermo/EnergyFilePaths.hpp"
 
 #include <gtest/gtest.h>
 

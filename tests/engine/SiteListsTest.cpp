@@ -1,4 +1,5 @@
-#include "engine/linked.hpp"
+// Tests of engine/SiteLists.
+#include "engine/SiteLists.hpp"
 
 #include <gtest/gtest.h>
 

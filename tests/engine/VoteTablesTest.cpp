@@ -1,4 +1,5 @@
-#include "engine/TAArray.hpp"
+// Tests of engine/VoteTables.
+#include "engine/VoteTables.hpp"
 
 #include <gtest/gtest.h>
 

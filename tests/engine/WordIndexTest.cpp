@@ -1,4 +1,5 @@
-#include "engine/lookup.hpp"
+// Tests of engine/WordIndex.
+#include "engine/WordIndex.hpp"
 
 #include "text/Errors.hpp"
 

@@ -1,7 +1,8 @@
-#include "sequence/DNAoligo.hpp"
+// Tests of hybrid/OligoWindows.
+#include "hybrid/OligoWindows.hpp"
 
 #include "text/Errors.hpp"
-#include "thermo/DataFiles.hpp"
+#include "thermo/EnergyFilePaths.hpp"
 #include "thermo/OligoDoublet.hpp"
 #include "thermo/OligoEmpirical.hpp"
 #include "thermo/OligoMismatch.hpp"

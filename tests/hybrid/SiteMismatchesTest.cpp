@@ -1,4 +1,5 @@
-#include "engine/KefHyb2.hpp"
+// Tests of hybrid/SiteMismatches.
+#include "hybrid/SiteMismatches.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// Tests of results/FieldNumbers.
 #include "results/FieldNumbers.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of results/GlobalTable.
 #include "results/GlobalTable.hpp"
 
 #include "cli/CliRun.hpp"

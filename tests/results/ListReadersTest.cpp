@@ -1,3 +1,4 @@
+// Tests of results/ListReaders.
 #include "results/ListReaders.hpp"
 
 #include "cli/CliRun.hpp"

@@ -1,3 +1,4 @@
+// Tests of results/QuotedText.
 #include "results/QuotedText.hpp"
 
 #include <gtest/gtest.h>

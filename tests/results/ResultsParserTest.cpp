@@ -1,3 +1,4 @@
+// Tests of results/ResultsParser.
 #include "results/ResultsParser.hpp"
 
 #include "cli/CliRun.hpp"

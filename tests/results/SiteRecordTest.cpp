@@ -1,4 +1,5 @@
-#include "results/SiteDesc.hpp"
+// Tests of results/SiteRecord.
+#include "results/SiteRecord.hpp"
 
 #include "text/Errors.hpp"
 

@@ -1,3 +1,4 @@
+// Tests of results/SummaryReport.
 #include "results/SummaryReport.hpp"
 
 #include <gtest/gtest.h>

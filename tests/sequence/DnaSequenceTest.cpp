@@ -1,4 +1,5 @@
-#include "sequence/DNAclass.hpp"
+// Tests of sequence/DnaSequence.
+#include "sequence/DnaSequence.hpp"
 
 #include "text/Errors.hpp"
 

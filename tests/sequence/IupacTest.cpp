@@ -1,3 +1,4 @@
+// Tests of sequence/Iupac.
 #include "sequence/Iupac.hpp"
 
 #include <gtest/gtest.h>

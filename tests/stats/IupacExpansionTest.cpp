@@ -1,4 +1,5 @@
-#include "stats/Combin.hpp"
+// Tests of stats/IupacExpansion.
+#include "stats/IupacExpansion.hpp"
 
 #include "text/Errors.hpp"
 

@@ -1,4 +1,5 @@
-#include "stats/Hash.hpp"
+// Tests of stats/WordHash.
+#include "stats/WordHash.hpp"
 
 #include "text/Errors.hpp"
 

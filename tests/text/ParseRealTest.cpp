@@ -1,3 +1,4 @@
+// Tests of text/ParseReal.
 #include "text/ParseReal.hpp"
 
 #include <gtest/gtest.h>

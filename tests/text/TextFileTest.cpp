@@ -1,3 +1,4 @@
+// Tests of text/TextFile.
 #include "text/TextFile.hpp"
 #include "text/Errors.hpp"
 

@@ -1,4 +1,5 @@
-#include "text/Tools3.hpp"
+// Tests of text/TextUtils.
+#include "text/TextUtils.hpp"
 
 #include "cli/CliRun.hpp"
 #include "text/Errors.hpp"

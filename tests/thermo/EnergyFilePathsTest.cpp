@@ -1,4 +1,5 @@
-#include "thermo/DataFiles.hpp"
+// Tests of thermo/EnergyFilePaths.
+#include "thermo/EnergyFilePaths.hpp"
 
 #include "text/Errors.hpp"
 

@@ -1,3 +1,4 @@
+// Tests of thermo/OligoDoublet.
 #include "thermo/OligoDoublet.hpp"
 
 #include "ThermoTestFiles.hpp"

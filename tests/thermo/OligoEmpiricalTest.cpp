@@ -1,3 +1,4 @@
+// Tests of thermo/OligoEmpirical.
 #include "thermo/OligoEmpirical.hpp"
 
 #include <gtest/gtest.h>

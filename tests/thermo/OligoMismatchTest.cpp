@@ -1,9 +1,10 @@
+// Tests of thermo/OligoMismatch.
 #include "thermo/OligoMismatch.hpp"
 
 #include "ThermoTestFiles.hpp"
 #include "text/Errors.hpp"
 #include "text/TextFile.hpp"
-#include "text/Tools3.hpp"
+#include "text/TextUtils.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
-#include "thermo/Oligoclass.hpp"
+// Tests of thermo/OligoModel.
+#include "thermo/OligoModel.hpp"
 
 #include "text/Errors.hpp"
 

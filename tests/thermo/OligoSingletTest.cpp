@@ -1,3 +1,4 @@
+// Tests of thermo/OligoSinglet.
 #include "thermo/OligoSinglet.hpp"
 
 #include "ThermoTestFiles.hpp"

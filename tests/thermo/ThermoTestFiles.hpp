@@ -1,7 +1,7 @@
 // Small helpers of the thermodynamics tests: scratch files and the shipped data.
 #pragma once
 
-#include "thermo/DataFiles.hpp"
+#include "thermo/EnergyFilePaths.hpp"
 
 #include <gtest/gtest.h>
 
