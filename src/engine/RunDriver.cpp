@@ -2,6 +2,8 @@
 // results header, search every target and write its block.
 #include "engine/RunDriver.hpp"
 
+#include "text/OutputWriter.hpp"
+
 #include "engine/SeedSearch.hpp"
 #include "hybrid/OligoWindows.hpp"
 #include "text/Errors.hpp"
@@ -98,7 +100,7 @@ std::string AllowedText(TAllowed allowed, std::int32_t m) {
 }
 } // namespace
 
-void PrintHeader(OutputFile &ArchRes, const TKEFparameters &P) {
+void PrintHeader(OutputWriter &ArchRes, const TKEFparameters &P) {
     const std::string count = std::to_string(P.DNAFileList.size());
     if (P.ResultsFormat != TResultsFormat::rfCompressed) {
         ArchRes.WriteLine(count);
@@ -199,39 +201,18 @@ public:
     void Run() {
         PlanProbes();
         TDNAoligoMismatch dna(FP.NNFile, FP.NNInitFile);
-        const std::string partial = FP.ResultsFile + ".incomplete";
-        std::unique_ptr<OutputFile> opened;
-        try {
-            opened = std::make_unique<OutputFile>(partial);
-        } catch (const IoError &e) {
-            throw IoError(FP.ResultsFile, e.Reason());
-        }
-        try {
-            OutputFile &arch = *opened;
-            PrintHeader(arch, FP);
-            std::int32_t n = 0;
-            for (const std::string &path : FP.DNAFileList)
-                SearchTarget(++n, path, dna, arch);
-            arch.Close();
-        } catch (...) {
-            opened.reset();
-            std::error_code ignored;
-            std::filesystem::remove(partial, ignored);
-            throw;
-        }
-        std::error_code ec;
-        std::filesystem::rename(partial, FP.ResultsFile, ec);
-        if (ec) {
-            std::error_code ignored;
-            std::filesystem::remove(partial, ignored);
-            throw IoError(FP.ResultsFile, ec.message());
-        }
+        OutputWriter arch(FP.ResultsFile);
+        PrintHeader(arch, FP);
+        std::int32_t n = 0;
+        for (const std::string &path : FP.DNAFileList)
+            SearchTarget(++n, path, dna, arch);
+        arch.Commit();
     }
 
 private:
     void PlanProbes();
     void SearchTarget(std::int32_t n, const std::string &path, TDNAoligoMismatch &dna,
-                      OutputFile &arch);
+                      OutputWriter &arch);
     void PrepareDraftSequence(TDNAoligoMismatch &dna, std::int32_t lenInitial) const;
     std::string ProbeLine(std::int32_t noProbe, TDNAoligoMismatch &dna, std::int32_t lenInitial);
     std::string PositionField(const THybSite &site, std::int32_t lenInitial) const;
@@ -290,7 +271,7 @@ void TKefRun::PrepareDraftSequence(TDNAoligoMismatch &dna, std::int32_t lenIniti
 }
 
 void TKefRun::SearchTarget(std::int32_t n, const std::string &path, TDNAoligoMismatch &dna,
-                           OutputFile &arch) {
+                           OutputWriter &arch) {
     dna.Clear();
     dna.LoadFromFile(path);
     const std::int32_t lenInitial = dna.GetDNALength();

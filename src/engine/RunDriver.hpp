@@ -3,6 +3,7 @@
 #pragma once
 
 #include "hybrid/RunTypes.hpp"
+#include "text/OutputWriter.hpp"
 #include "text/TextFile.hpp"
 
 #include <cstdint>
@@ -47,7 +48,7 @@ std::string GetComplement(const std::string &Seq);
 
 // The results-file header: the 13-line box of the compressed form (12 lines
 // when Allowed is none), or the 3 bare values of the detailed form.
-void PrintHeader(OutputFile &ArchRes, const TKEFparameters &KEFparameters);
+void PrintHeader(OutputWriter &ArchRes, const TKEFparameters &KEFparameters);
 
 // Bucket count of the vote tables for a target: about one bucket per 300
 // bases (220 when more than one mismatch is allowed) on targets longer than
@@ -72,7 +73,7 @@ std::string SiteLine(TResultsFormat Format, std::int32_t NoSites, std::int32_t N
                      const std::string &Probe, const std::string &LongLine);
 
 // Searches every probe in every target and writes the results file. The file
-// is written under a temporary name and renamed when complete. Progress lines
+// is complete or absent (OutputWriter). Progress lines
 // and warnings go to Out; failures are thrown (IoError, InputError).
 void RunKef(const TProbes &Probes, const TKEFparameters &KEFparameters, std::ostream &Out);
 // The same search over one sequence made of the strands to search (direct,

@@ -1,13 +1,13 @@
 // The probe x target global table that sorvel writes (CSV).
 #include "results/GlobalTable.hpp"
 
-#include "text/TextFile.hpp"
+#include "text/OutputWriter.hpp"
 
 namespace quintrel {
 
 void SaveGlobalTable(TGlobalTable &GlobalTable, const TTableparameters &TableParameters,
                      const TProbes &Probes) {
-    OutputFile file(TableParameters.GlobalFile);
+    OutputWriter file(TableParameters.GlobalFile);
     // Columns come from row 1, which every table sized by the parser has.
     const std::size_t targets =
         GlobalTable.size() > 1 && GlobalTable[1].size() >= 2 ? GlobalTable[1].size() - 2 : 0;
@@ -31,7 +31,7 @@ void SaveGlobalTable(TGlobalTable &GlobalTable, const TTableparameters &TablePar
         line += '\n';
         file.Write(line);
     }
-    file.Close();
+    file.Commit();
     GlobalTable.clear();
 }
 

@@ -62,9 +62,9 @@ TEST(GetComplementTest, ReverseComplementRepeatingForNonBases) {
 
 std::string Header(const TKEFparameters &p, const ScratchDir &dir) {
     const std::string file = dir.File("header.txt");
-    OutputFile out(file);
+    OutputWriter out(file);
     PrintHeader(out, p);
-    out.Close();
+    out.Commit();
     return Slurp(file);
 }
 

@@ -61,13 +61,21 @@ protected:
     std::ostringstream progress_;
 };
 
+// The writer's temporary files are hidden files beside the results file.
+bool NoTemporaryFileLeft(const std::string &folder) {
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with("."))
+            return false;
+    return true;
+}
+
 TEST_F(RunKefTest, CompressedResultsAndProgress) {
     EXPECT_EQ(Run(), Golden("results_compressed.kef"));
     EXPECT_EQ(progress_.str(), "Warning: probe 6 is empty and is not searched\n"
                                "Warning: probe 11 is not searched: 2 mismatches leave no seed "
                                "word in its 2 bases\n"
                                "Processing target 1 ...  OK \nProcessing target 2 ...  OK \n");
-    EXPECT_FALSE(std::filesystem::exists(p_.ResultsFile + ".incomplete"));
+    EXPECT_TRUE(NoTemporaryFileLeft(dir_.File("")));
 }
 
 TEST_F(RunKefTest, DetailedFormWithExactMismatchesAndMostStableSite) {
@@ -139,7 +147,7 @@ TEST_F(RunKefTest, BadTargetStopsTheRunWithoutAResultsFile) {
             EXPECT_EQ(e.File(), c.target);
         }
         EXPECT_EQ(Slurp(p_.ResultsFile), "an earlier run\n");
-        EXPECT_FALSE(std::filesystem::exists(p_.ResultsFile + ".incomplete"));
+        EXPECT_TRUE(NoTemporaryFileLeft(dir_.File("")));
         const std::string progress = progress_.str();
         EXPECT_EQ(progress.substr(progress.find("Processing")), "Processing target 1 ...  OK \n");
     }
@@ -158,7 +166,7 @@ TEST_F(RunKefTest, UnwritableResultsOrMissingEnergyFileAreIoErrors) {
     p_.ResultsFile = dir_.File("folder");
     std::filesystem::create_directory(p_.ResultsFile);
     EXPECT_THROW(Run(), IoError);
-    EXPECT_FALSE(std::filesystem::exists(p_.ResultsFile + ".incomplete"));
+    EXPECT_TRUE(NoTemporaryFileLeft(dir_.File("")));
 }
 
 } // namespace

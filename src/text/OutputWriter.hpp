@@ -1,0 +1,52 @@
+// The one writer of every file the programs produce (results files, tables,
+// pictures): what reaches the user's path is complete or absent, never half
+// written, and the path itself is never replaced by something else.
+//
+// A path that names a regular file, or nothing yet, is written under a
+// temporary name made exclusively beside the final file and renamed over it
+// when complete. A symbolic link is followed: the file it points to gets the
+// results, the link stays. A FIFO, a character device or any other file that
+// is not a regular file (/dev/stdout, /dev/null) is written directly and
+// never renamed or removed.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace quintrel {
+
+class OutputWriter {
+public:
+    // Opens the output; IoError naming `path` when it cannot be created.
+    explicit OutputWriter(const std::string &path);
+    // Discards the temporary file when Commit() was not reached.
+    ~OutputWriter();
+    OutputWriter(const OutputWriter &) = delete;
+    OutputWriter &operator=(const OutputWriter &) = delete;
+
+    void Write(std::string_view text);
+    void WriteLine(std::string_view text) {
+        Write(text);
+        Write("\n");
+    }
+    // Flushes, closes and gives the file its final name; IoError naming the
+    // user's path on any failure, after which nothing is left under either name.
+    void Commit();
+    // Drops what was written (the temporary file is removed).
+    void Discard() noexcept;
+
+    // The path as the user gave it, for messages.
+    const std::string &FileName() const { return path_; }
+    // Whether the output goes straight to a FIFO or device.
+    bool Direct() const { return temp_.empty(); }
+
+private:
+    std::string path_;  // as given
+    std::string final_; // where the bytes end up: the path, or what its link points to
+    std::string temp_;  // temporary file beside final_; empty when writing directly
+    std::FILE *file_ = nullptr;
+    bool committed_ = false;
+};
+
+} // namespace quintrel
