@@ -3,21 +3,28 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 
-.PHONY: all build demo test test-fast test-sanitize clean
+.PHONY: all build demo test test-fast test-sanitize clean deps-demo deps-test
 
 all: build
 
-build:
+build: deps-demo
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
+
+# Missing Debian packages are installed first (as root), or named (otherwise).
+deps-demo:
+	bash scripts/install-dependencies.sh demo
+
+deps-test:
+	bash scripts/install-dependencies.sh test
 
 demo: build
 	bash examples/run-demo.sh $(BUILD)/bin
 
-test-fast: build
+test-fast: deps-test build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-test-sanitize:
+test-sanitize: deps-test
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQUINTREL_SANITIZE=ON >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
