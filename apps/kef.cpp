@@ -5,6 +5,7 @@
 #include "cli/KefParam.hpp"
 #include "cli/SorvelParam.hpp"
 #include "engine/RunDriver.hpp"
+#include "results/ResultsMerge.hpp"
 #include "text/Errors.hpp"
 #include "text/TextUtils.hpp"
 #include "thermo/EnergyFilePaths.hpp"
@@ -35,7 +36,21 @@ int DataFailure(const char *what) {
     return kExitDataError;
 }
 
+// Joins the results files of runs over parts of one target list.
+int Merge(const kefparam::TKefRun &run) {
+    const TKEFparameters &p = run.Parameters;
+    const TMergeSummary done =
+        MergeResults(ReadShardList(run.MergeList), {p.ResultsFile, p.SitesFile, p.BedFile});
+    std::cout << done.Shards << " results files merged: " << done.Targets
+              << " target sequences...\n"
+              << "Results written to " << p.ResultsFile << "\n"
+              << "Finished! ... \n";
+    return kExitDone;
+}
+
 int Run(kefparam::TKefRun &run) {
+    if (!run.MergeList.empty())
+        return Merge(run);
     TKEFparameters &p = run.Parameters;
     if (p.NNFile.empty())
         p.NNFile = FindDataFile(MismatchEnergyFile);

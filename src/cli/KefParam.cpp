@@ -26,7 +26,11 @@ enum class TParam : std::uint8_t {
     Format,
     NNFile,
     NNInitFile,
-    Draft
+    Draft,
+    Threads,
+    Merge,
+    SitesFile,
+    BedFile
 };
 
 struct TParamName {
@@ -34,7 +38,7 @@ struct TParamName {
     std::string_view Name;
 };
 
-constexpr std::array<TParamName, 12> kNames{{
+constexpr std::array<TParamName, 16> kNames{{
     {TParam::TargetList, "TARGETLIST"},
     {TParam::ProbeFile, "PROBEFILE"},
     {TParam::ResultsFile, "RESULTSFILE"},
@@ -47,6 +51,10 @@ constexpr std::array<TParamName, 12> kNames{{
     {TParam::NNFile, "NNFILE"},
     {TParam::NNInitFile, "NNINITFILE"},
     {TParam::Draft, "DRAFT"},
+    {TParam::Threads, "THREADS"},
+    {TParam::Merge, "MERGE"},
+    {TParam::SitesFile, "SITESFILE"},
+    {TParam::BedFile, "BEDFILE"},
 }};
 
 std::optional<TParam> CheckParam(std::string_view token) {
@@ -104,6 +112,11 @@ std::optional<std::int32_t> NonNegativeInt(std::string_view value) {
     return n;
 }
 
+std::optional<std::int32_t> PositiveInt(std::string_view value) {
+    const std::optional<std::int32_t> n = NonNegativeInt(value);
+    return n && *n > 0 ? n : std::nullopt;
+}
+
 std::optional<double> RealNumber(std::string_view value) {
     double v = 0.0;
     if (!ParseReal(value, v))
@@ -145,6 +158,17 @@ std::string Store(TParam param, std::string_view value, TKefRun &run) {
         return StoreWord(value, kFormatWords, p.ResultsFormat);
     case TParam::Draft:
         return StoreWord(value, kYesNoWords, run.Draft);
+    case TParam::Threads:
+        return StoreNumber(PositiveInt(value), p.Threads, "a whole number of 1 or more");
+    case TParam::Merge:
+        run.MergeList = value;
+        break;
+    case TParam::SitesFile:
+        p.SitesFile = value;
+        break;
+    case TParam::BedFile:
+        p.BedFile = value;
+        break;
     }
     return {};
 }
@@ -192,7 +216,11 @@ void ShowHelp(std::ostream &Out) {
         << "-FORMAT       : Results file layout: compressed or detailed [default compressed]\n"
         << "-NNFILE       : Nearest-neighbour mismatch energy file [default: shipped file]\n"
         << "-NNINITFILE   : Initiation energy file [default: shipped file]\n"
-        << "-DRAFT        : yes runs the draft search over one joined sequence [default no]\n";
+        << "-DRAFT        : yes runs the draft search over one joined sequence [default no]\n"
+        << "-MERGE        : File listing, in order, the results files of runs over consecutive\n"
+        << "                parts of one target list; they are joined into -RESULTSFILE\n"
+        << "                (a line may add a tab and the part's -SITESFILE, another tab and\n"
+        << "                its -BEDFILE); no search is run\n";
 }
 
 void SetParams(const TArrayData &Data, TKefRun &Run, std::ostream &Out) {
@@ -217,6 +245,19 @@ void SetParams(const TArrayData &Data, TKefRun &Run, std::ostream &Out) {
         Out << name << " " << value << " ... OK\n";
         given[static_cast<std::size_t>(*param)] = true;
     }
+    const auto wasGiven = [&given](TParam p) { return given[static_cast<std::size_t>(p)]; };
+    if (wasGiven(TParam::Merge)) {
+        // A merge joins finished runs: a search option would have no effect.
+        for (const TParamName &p : kNames)
+            if (wasGiven(p.Param) && p.Param != TParam::Merge && p.Param != TParam::ResultsFile &&
+                p.Param != TParam::SitesFile && p.Param != TParam::BedFile)
+                throw UsageError("-" + std::string(p.Name) + " is not taken with -MERGE");
+        if (!wasGiven(TParam::ResultsFile))
+            throw UsageError("Results file missing ...");
+        return;
+    }
+    if (wasGiven(TParam::SitesFile) || wasGiven(TParam::BedFile))
+        throw UsageError("-SITESFILE and -BEDFILE are only taken with -MERGE");
     if (!given[static_cast<std::size_t>(TParam::TargetList)])
         throw UsageError("Target list file missing ...");
     if (!given[static_cast<std::size_t>(TParam::ProbeFile)])

@@ -13,7 +13,8 @@ namespace quintrel::kefparam {
 // What the command line asks for.
 struct TKefRun {
     TKEFparameters Parameters;
-    bool Draft = false; // run the draft variant
+    bool Draft = false;    // run the draft variant
+    std::string MergeList; // -MERGE: join these results files instead of searching
 };
 
 // Defaults: 2 mismatches, cutoff 0.0 kcal/mol, both strands, at most

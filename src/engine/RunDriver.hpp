@@ -31,6 +31,9 @@ struct TKEFparameters {
     std::string ResultsFile;                          // results file to write
     std::string GlobalFile;                           // not used by the run
     TGlobalInfo SitesGlobal = TGlobalInfo::matchonly; // not used by the run
+    std::int32_t Threads = 0;                         // -THREADS; 0 when not given
+    std::string SitesFile;                            // sites table (merge only so far)
+    std::string BedFile;                              // BED file (merge only so far)
 };
 
 // Appends every non-empty line of DNAListFileName, as read (a CR LF line end

@@ -71,6 +71,7 @@ TEST(KefParamTest, BadCommandLinesAreUsageErrors) {
         {{"-DRAFT", "maybe"}, "-DRAFT maybe...error\n", "YES or NO"},
         {{"-COLOUR", "red"}, "-COLOUR...error\n", "unknown parameter -COLOUR"},
         {{"-STORAGE"}, "-STORAGE...error\n", "no value given for -STORAGE"},
+        {{"-THREADS", "0"}, "-THREADS 0...error\n", "1 or more"},
     };
     for (const BadLine &c : cases) {
         TArrayData data = kRequired;
@@ -101,6 +102,49 @@ TEST(KefParamTest, FirstMissingRequiredParameterIsNamed) {
         try {
             SetParams(data, run, out);
             ADD_FAILURE() << "accepted without " << message;
+        } catch (const UsageError &e) {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+        }
+    }
+}
+
+// A merge needs only the shard list and the merged file; search parameters
+// are refused rather than silently dropped, and the tables belong to merges.
+TEST(KefParamTest, MergeTakesItsOwnParameters) {
+    {
+        TKefRun run = SetParameterDefaults();
+        std::ostringstream out;
+        SetParams(
+            {"-merge", "s.txt", "-RESULTSFILE", "r", "-SITESFILE", "r.tsv", "-BEDFILE", "r.bed"},
+            run, out);
+        EXPECT_EQ(run.MergeList, "s.txt");
+        EXPECT_EQ(run.Parameters.ResultsFile, "r");
+        EXPECT_EQ(run.Parameters.SitesFile, "r.tsv");
+        EXPECT_EQ(run.Parameters.BedFile, "r.bed");
+    }
+    {
+        TKefRun run = SetParameterDefaults();
+        std::ostringstream out;
+        SetParams({"-TARGETLIST", "t", "-PROBEFILE", "p", "-RESULTSFILE", "r", "-THREADS", "4"},
+                  run, out);
+        EXPECT_EQ(run.Parameters.Threads, 4);
+        EXPECT_TRUE(run.MergeList.empty());
+    }
+    const std::pair<TArrayData, const char *> cases[] = {
+        {{"-MERGE", "s.txt"}, "Results file missing"},
+        {{"-MERGE", "s.txt", "-RESULTSFILE", "r", "-MISMATCHES", "1"},
+         "-MISMATCHES is not taken with -MERGE"},
+        {{"-MERGE", "s.txt", "-RESULTSFILE", "r", "-PROBEFILE", "p"},
+         "-PROBEFILE is not taken with -MERGE"},
+        {{"-TARGETLIST", "t", "-PROBEFILE", "p", "-RESULTSFILE", "r", "-SITESFILE", "s"},
+         "only taken with -MERGE"},
+    };
+    for (const auto &[data, message] : cases) {
+        TKefRun run = SetParameterDefaults();
+        std::ostringstream out;
+        try {
+            SetParams(data, run, out);
+            ADD_FAILURE() << "accepted: " << message;
         } catch (const UsageError &e) {
             EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
         }
