@@ -3,13 +3,18 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 
-.PHONY: all build demo test test-fast test-sanitize clean deps-demo deps-test
+.PHONY: all build programs demo install test test-fast test-sanitize clean deps-demo deps-test
 
 all: build
 
 build: deps-demo
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
+
+# Only the three programs: what the demo and an install need, without the tests.
+programs: deps-demo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target kef sorvel oligo
 
 # Missing Debian packages are installed first (as root), or named (otherwise).
 deps-demo:
@@ -18,8 +23,13 @@ deps-demo:
 deps-test:
 	bash scripts/install-dependencies.sh test
 
-demo: build
+demo: programs
 	bash examples/run-demo.sh $(BUILD)/bin
+
+# Programs, the energy files they look for and the manual pages under PREFIX.
+PREFIX ?= /usr/local
+install: programs
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 test-fast: deps-test build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

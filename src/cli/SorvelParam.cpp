@@ -34,6 +34,9 @@ void StoreValue(int Slot, const std::string &Value, TTableparameters &TableParam
             TableParameters.SitesGlobal = TGlobalInfo::totalbases;
         break;
     }
+    case globalparam::kPlotSlot:
+        TableParameters.PlotFile = Value;
+        break;
     default:
         break;
     }
@@ -48,6 +51,7 @@ void SetParameterDefaults(TParameterList &ParameterList, TTableparameters &Table
         ParameterList[slot].Parameter = kNames[slot - 1];
         ParameterList[slot].Status = slot == 5 ? TStatus::tsDefault : TStatus::tsAbscent;
     }
+    ParameterList[globalparam::kPlotSlot].Parameter = "PLOTFILE";
     TableParameters.GlobalFile = "global.tmp";
     TableParameters.SitesGlobal = TGlobalInfo::matchonly;
 }
@@ -63,10 +67,17 @@ int CheckParam(const std::string &Param, const TParameterList &ParameterList) {
 void SetParams(const TArrayData &Data, TParameterList &ParameterList, bool &ParamCorrect,
                TTableparameters &TableParameters, std::ostream &Out) {
     ParamCorrect = true;
-    for (std::size_t i = 0; i < Data.size() && i < 2 * kMaxPairs; i += 2) {
-        Out << Data[i];
+    // -PLOTFILE came after the limit of five pairs and does not count towards it.
+    std::size_t pairs = 0;
+    for (std::size_t i = 0; i < Data.size(); i += 2) {
         const bool hasValue = i + 1 < Data.size();
         const int slot = hasValue ? CheckParam(Data[i], ParameterList) : -1;
+        if (slot != globalparam::kPlotSlot) {
+            if (pairs == kMaxPairs)
+                continue;
+            ++pairs;
+        }
+        Out << Data[i];
         if (slot < 0) {
             ParamCorrect = false;
             Out << "...error\n";

@@ -21,9 +21,11 @@ struct TParameterStatus {
 };
 
 // Slots 1 to 11 (index 0 unused): 1 KEFDATAFILE, 2 PROBEFILE, 3 TARGETLIST,
-// 4 GLOBALFILE, 5 SITESGLOBAL; 6 to 11 spare.
+// 4 GLOBALFILE, 5 SITESGLOBAL; 6 to 10 spare; 11 PLOTFILE, the last so that
+// the lone "-" still names spare slot 6.
 constexpr int kFirstSlot = 1;
 constexpr int kLastSlot = 11;
+constexpr int kPlotSlot = 11;
 using TParameterList = std::array<TParameterStatus, kLastSlot + 1>;
 
 } // namespace globalparam
@@ -36,10 +38,10 @@ void SetParameterDefaults(globalparam::TParameterList &ParameterList,
 int CheckParam(const std::string &Param, const globalparam::TParameterList &ParameterList);
 
 // Reads at most five name/value pairs from `Data` (names at positions 0, 2,
-// ..., 8), echoing each name on `Out`: "<name> <value> ... OK" or, for an
-// unknown name or a name without a value after it, "<name>...error" (then
-// `ParamCorrect` becomes false). A later value of the same name wins; an
-// unknown -SITESGLOBAL value is ignored.
+// ..., 8) and, besides them, any -PLOTFILE pair, echoing each name on `Out`:
+// "<name> <value> ... OK" or, for an unknown name or a name without a value
+// after it, "<name>...error" (then `ParamCorrect` becomes false). A later
+// value of the same name wins; an unknown -SITESGLOBAL value is ignored.
 void SetParams(const TArrayData &Data, globalparam::TParameterList &ParameterList,
                bool &ParamCorrect, TTableparameters &TableParameters, std::ostream &Out);
 

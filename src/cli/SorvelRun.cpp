@@ -4,6 +4,7 @@
 
 #include "cli/SorvelParam.hpp"
 #include "results/GlobalTable.hpp"
+#include "results/HeatmapPlot.hpp"
 #include "results/ListReaders.hpp"
 #include "results/ResultsParser.hpp"
 
@@ -33,7 +34,20 @@ void ProcessFiles(TTableparameters &TableParameters, std::ostream &Out) {
     Out << TableParameters.DNAFileList->size() << " target sequences read...\n";
     Out << probes.size() << " probes read ...\n";
     ParseResults(TableParameters, globalTable, probes, Out);
+    // The heatmap labels its columns as the table does; the writer empties the table.
+    std::vector<std::string> columnLabels;
+    if (!TableParameters.PlotFile.empty() && !globalTable.empty())
+        columnLabels.assign(globalTable[0].begin() + 1,
+                            globalTable[0].begin() + 1 +
+                                static_cast<std::ptrdiff_t>(TableParameters.DNAFileList->size()));
     SaveGlobalTable(globalTable, TableParameters, probes);
+    if (!TableParameters.PlotFile.empty()) {
+        // Rows are labelled by sequence; probe names, when the probe file has
+        // them, go in as the second argument.
+        const std::vector<std::string> rowLabels = HeatmapRowLabels(probes, {});
+        SaveHeatmapPlot(TableParameters.PlotFile,
+                        ReadHeatmap(TableParameters.KEFFileName, probes, rowLabels, columnLabels));
+    }
 }
 
 } // namespace

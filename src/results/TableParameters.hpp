@@ -23,6 +23,8 @@ struct TTableparameters {
     // Target paths, one per non-empty line of the target list, in file order.
     std::shared_ptr<TStringList> DNAFileList = std::make_shared<TStringList>();
     std::string ProbeFile;
+    // Heatmap picture of the table (-PLOTFILE); empty: none is drawn.
+    std::string PlotFile;
 };
 
 } // namespace quintrel
