@@ -26,7 +26,11 @@ enum class TParam : std::uint8_t {
     Format,
     NNFile,
     NNInitFile,
-    Draft
+    Draft,
+    SitesFile,
+    BedFile,
+    Na,
+    Conc
 };
 
 struct TParamName {
@@ -34,7 +38,7 @@ struct TParamName {
     std::string_view Name;
 };
 
-constexpr std::array<TParamName, 12> kNames{{
+constexpr std::array<TParamName, 16> kNames{{
     {TParam::TargetList, "TARGETLIST"},
     {TParam::ProbeFile, "PROBEFILE"},
     {TParam::ResultsFile, "RESULTSFILE"},
@@ -47,6 +51,10 @@ constexpr std::array<TParamName, 12> kNames{{
     {TParam::NNFile, "NNFILE"},
     {TParam::NNInitFile, "NNINITFILE"},
     {TParam::Draft, "DRAFT"},
+    {TParam::SitesFile, "SITESFILE"},
+    {TParam::BedFile, "BEDFILE"},
+    {TParam::Na, "NA"},
+    {TParam::Conc, "CONC"},
 }};
 
 std::optional<TParam> CheckParam(std::string_view token) {
@@ -111,6 +119,14 @@ std::optional<double> RealNumber(std::string_view value) {
     return v;
 }
 
+// Concentrations enter logarithms: only positive values make sense.
+std::optional<double> PositiveNumber(std::string_view value) {
+    std::optional<double> v = RealNumber(value);
+    if (v && !(*v > 0.0))
+        return std::nullopt;
+    return v;
+}
+
 // Stores `value` for `param`; returns what a good value looks like when it
 // does not fit, empty when stored.
 std::string Store(TParam param, std::string_view value, TKefRun &run) {
@@ -145,6 +161,16 @@ std::string Store(TParam param, std::string_view value, TKefRun &run) {
         return StoreWord(value, kFormatWords, p.ResultsFormat);
     case TParam::Draft:
         return StoreWord(value, kYesNoWords, run.Draft);
+    case TParam::SitesFile:
+        p.SitesFile = value;
+        break;
+    case TParam::BedFile:
+        p.BedFile = value;
+        break;
+    case TParam::Na:
+        return StoreNumber(PositiveNumber(value), p.Na, "a concentration in mol/L above 0");
+    case TParam::Conc:
+        return StoreNumber(PositiveNumber(value), p.Conc, "a concentration in mol/L above 0");
     }
     return {};
 }
@@ -160,6 +186,8 @@ TKefRun SetParameterDefaults() {
     p.Allowed = TAllowed::minorequal;
     p.ResultStorage = TResultStorage::rsAllSites;
     p.ResultsFormat = TResultsFormat::rfCompressed;
+    p.Na = 0.115;
+    p.Conc = 0.001;
     return run;
 }
 
@@ -192,7 +220,12 @@ void ShowHelp(std::ostream &Out) {
         << "-FORMAT       : Results file layout: compressed or detailed [default compressed]\n"
         << "-NNFILE       : Nearest-neighbour mismatch energy file [default: shipped file]\n"
         << "-NNINITFILE   : Initiation energy file [default: shipped file]\n"
-        << "-DRAFT        : yes runs the draft search over one joined sequence [default no]\n";
+        << "-DRAFT        : yes runs the draft search over one joined sequence [default no]\n"
+        << "-SITESFILE    : Tab-separated table of every site written [default: none]\n"
+        << "-BEDFILE      : BED file of the same sites [default: none]\n"
+        << "-NA           : Sodium in mol/L for the melting temperatures of the sites\n"
+        << "                table [default 0.115]\n"
+        << "-CONC         : Strand concentration in mol/L, likewise [default 0.001]\n";
 }
 
 void SetParams(const TArrayData &Data, TKefRun &Run, std::ostream &Out) {
@@ -223,6 +256,11 @@ void SetParams(const TArrayData &Data, TKefRun &Run, std::ostream &Out) {
         throw UsageError("Probe file missing ...");
     if (!given[static_cast<std::size_t>(TParam::ResultsFile)])
         throw UsageError("Results file missing ...");
+    const TKEFparameters &p = Run.Parameters;
+    const bool sitesClash =
+        !p.SitesFile.empty() && (p.SitesFile == p.ResultsFile || p.SitesFile == p.BedFile);
+    if (sitesClash || (!p.BedFile.empty() && p.BedFile == p.ResultsFile))
+        throw UsageError("the results file, the sites table and the BED file need different names");
 }
 
 } // namespace quintrel::kefparam

@@ -58,7 +58,7 @@ TRunEnd RunSorvel(int argc, const char *const argv[], std::ostream &Out) {
         Out << "Finished! ... \n";
         return TRunEnd::CommandLineStop;
     }
-    const TArrayData paramData = GetDataFromLine(GetCommandLine(argc, argv), " ", false);
+    const TArrayData paramData = GetArguments(argc, argv);
     bool paramCorrect = true;
     SetParams(paramData, parameterList, paramCorrect, tableParameters, Out);
     if (!paramCorrect) {
