@@ -77,10 +77,9 @@ int main(int argc, char **argv) {
     kefparam::PrintBanner(std::cout);
     if (argc < 2)
         return UsageFailure("No parameters given.");
-    const std::string line = GetCommandLine(argc, argv);
     kefparam::TKefRun run = kefparam::SetParameterDefaults();
     try {
-        kefparam::SetParams(GetDataFromLine(line, " ", false), run, std::cout);
+        kefparam::SetParams(GetArguments(argc, argv), run, std::cout);
     } catch (const UsageError &e) {
         return UsageFailure(e.what());
     }

@@ -30,7 +30,9 @@ enum class TParam : std::uint8_t {
     Threads,
     Merge,
     SitesFile,
-    BedFile
+    BedFile,
+    Na,
+    Conc
 };
 
 struct TParamName {
@@ -38,7 +40,7 @@ struct TParamName {
     std::string_view Name;
 };
 
-constexpr std::array<TParamName, 16> kNames{{
+constexpr std::array<TParamName, 18> kNames{{
     {TParam::TargetList, "TARGETLIST"},
     {TParam::ProbeFile, "PROBEFILE"},
     {TParam::ResultsFile, "RESULTSFILE"},
@@ -55,6 +57,8 @@ constexpr std::array<TParamName, 16> kNames{{
     {TParam::Merge, "MERGE"},
     {TParam::SitesFile, "SITESFILE"},
     {TParam::BedFile, "BEDFILE"},
+    {TParam::Na, "NA"},
+    {TParam::Conc, "CONC"},
 }};
 
 std::optional<TParam> CheckParam(std::string_view token) {
@@ -124,6 +128,14 @@ std::optional<double> RealNumber(std::string_view value) {
     return v;
 }
 
+// Concentrations enter logarithms: only positive values make sense.
+std::optional<double> PositiveNumber(std::string_view value) {
+    std::optional<double> v = RealNumber(value);
+    if (v && !(*v > 0.0))
+        return std::nullopt;
+    return v;
+}
+
 // Stores `value` for `param`; returns what a good value looks like when it
 // does not fit, empty when stored.
 std::string Store(TParam param, std::string_view value, TKefRun &run) {
@@ -169,6 +181,10 @@ std::string Store(TParam param, std::string_view value, TKefRun &run) {
     case TParam::BedFile:
         p.BedFile = value;
         break;
+    case TParam::Na:
+        return StoreNumber(PositiveNumber(value), p.Na, "a concentration in mol/L above 0");
+    case TParam::Conc:
+        return StoreNumber(PositiveNumber(value), p.Conc, "a concentration in mol/L above 0");
     }
     return {};
 }
@@ -184,6 +200,8 @@ TKefRun SetParameterDefaults() {
     p.Allowed = TAllowed::minorequal;
     p.ResultStorage = TResultStorage::rsAllSites;
     p.ResultsFormat = TResultsFormat::rfCompressed;
+    p.Na = 0.115;
+    p.Conc = 0.001;
     return run;
 }
 
@@ -217,6 +235,11 @@ void ShowHelp(std::ostream &Out) {
         << "-NNFILE       : Nearest-neighbour mismatch energy file [default: shipped file]\n"
         << "-NNINITFILE   : Initiation energy file [default: shipped file]\n"
         << "-DRAFT        : yes runs the draft search over one joined sequence [default no]\n"
+        << "-SITESFILE    : Tab-separated table of every site written [default: none]\n"
+        << "-BEDFILE      : BED file of the same sites [default: none]\n"
+        << "-NA           : Sodium in mol/L for the melting temperatures of the sites\n"
+        << "                table [default 0.115]\n"
+        << "-CONC         : Strand concentration in mol/L, likewise [default 0.001]\n"
         << "-MERGE        : File listing, in order, the results files of runs over consecutive\n"
         << "                parts of one target list; they are joined into -RESULTSFILE\n"
         << "                (a line may add a tab and the part's -SITESFILE, another tab and\n"
@@ -246,6 +269,11 @@ void SetParams(const TArrayData &Data, TKefRun &Run, std::ostream &Out) {
         given[static_cast<std::size_t>(*param)] = true;
     }
     const auto wasGiven = [&given](TParam p) { return given[static_cast<std::size_t>(p)]; };
+    const TKEFparameters &run = Run.Parameters;
+    const bool sitesClash = !run.SitesFile.empty() &&
+                            (run.SitesFile == run.ResultsFile || run.SitesFile == run.BedFile);
+    if (sitesClash || (!run.BedFile.empty() && run.BedFile == run.ResultsFile))
+        throw UsageError("the results file, the sites table and the BED file need different names");
     if (wasGiven(TParam::Merge)) {
         // A merge joins finished runs: a search option would have no effect.
         for (const TParamName &p : kNames)
@@ -256,8 +284,6 @@ void SetParams(const TArrayData &Data, TKefRun &Run, std::ostream &Out) {
             throw UsageError("Results file missing ...");
         return;
     }
-    if (wasGiven(TParam::SitesFile) || wasGiven(TParam::BedFile))
-        throw UsageError("-SITESFILE and -BEDFILE are only taken with -MERGE");
     if (!given[static_cast<std::size_t>(TParam::TargetList)])
         throw UsageError("Target list file missing ...");
     if (!given[static_cast<std::size_t>(TParam::ProbeFile)])

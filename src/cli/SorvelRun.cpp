@@ -28,9 +28,10 @@ const char *MissingParameterMessage(const TParameterList &ParameterList) {
 
 void ProcessFiles(TTableparameters &TableParameters, std::ostream &Out) {
     TProbes probes;
+    std::vector<std::string> probeNames;
     TGlobalTable globalTable;
     ReadDNAList(TableParameters);
-    ReadProbes(TableParameters, probes);
+    ReadProbes(TableParameters, probes, &probeNames);
     Out << TableParameters.DNAFileList->size() << " target sequences read...\n";
     Out << probes.size() << " probes read ...\n";
     ParseResults(TableParameters, globalTable, probes, Out);
@@ -42,9 +43,8 @@ void ProcessFiles(TTableparameters &TableParameters, std::ostream &Out) {
                                 static_cast<std::ptrdiff_t>(TableParameters.DNAFileList->size()));
     SaveGlobalTable(globalTable, TableParameters, probes);
     if (!TableParameters.PlotFile.empty()) {
-        // Rows are labelled by sequence; probe names, when the probe file has
-        // them, go in as the second argument.
-        const std::vector<std::string> rowLabels = HeatmapRowLabels(probes, {});
+        // Rows carry the probe names when the probe file gives them.
+        const std::vector<std::string> rowLabels = HeatmapRowLabels(probes, probeNames);
         SaveHeatmapPlot(TableParameters.PlotFile,
                         ReadHeatmap(TableParameters.KEFFileName, probes, rowLabels, columnLabels));
     }
@@ -72,7 +72,7 @@ TRunEnd RunSorvel(int argc, const char *const argv[], std::ostream &Out) {
         Out << "Finished! ... \n";
         return TRunEnd::CommandLineStop;
     }
-    const TArrayData paramData = GetDataFromLine(GetCommandLine(argc, argv), " ", false);
+    const TArrayData paramData = GetArguments(argc, argv);
     bool paramCorrect = true;
     SetParams(paramData, parameterList, paramCorrect, tableParameters, Out);
     if (!paramCorrect) {

@@ -5,7 +5,10 @@
 #include "text/OutputWriter.hpp"
 
 #include "engine/SeedSearch.hpp"
+#include "engine/SiteTables.hpp"
 #include "hybrid/OligoWindows.hpp"
+#include "sequence/ProbeFile.hpp"
+#include "sequence/SequenceFile.hpp"
 #include "text/Errors.hpp"
 #include "text/TextUtils.hpp"
 #include "thermo/OligoModel.hpp"
@@ -28,7 +31,9 @@ void ReadDNASequences(const std::string &FileName, TKEFparameters &KEFparameters
 }
 
 void ReadProbes(TKEFparameters &KEFparameters, TProbes &Probes) {
-    Probes = ReadListLines(KEFparameters.ProbeFile, false);
+    TProbeFile file = ReadProbeFile(KEFparameters.ProbeFile);
+    Probes = std::move(file.Sequences);
+    KEFparameters.ProbeNames = std::move(file.Names);
     KEFparameters.ProbesCount = static_cast<std::int32_t>(Probes.size());
 }
 
@@ -190,8 +195,23 @@ struct TProbePlan {
     std::int32_t HitCutoff = 0;
 };
 
+// A site found in one record of a target.
+struct TFoundSite {
+    THybSite Site;                      // as the search reports it within the record
+    std::size_t Record = 0;             // index in the target file's records
+    TStrand Strand = TStrand::tsDirect; // strand the probe's own sequence lies on
+    std::int32_t RecordPosition = 0;    // on the record, or on its reverse complement
+};
+
+// What one probe leaves in one target: its results-file line (empty when it
+// has none) and, when asked for, the rows of the sites table.
+struct TProbeOutput {
+    std::string Line;
+    std::vector<TSiteRow> Rows;
+};
+
 // One hybridization run, either form. The target loop searches the probes
-// grouped by seed word size, so that each target is indexed once per word
+// grouped by seed word size, so that each record is indexed once per word
 // size whatever the probe order, and writes the lines in probe order.
 class TKefRun {
 public:
@@ -202,20 +222,28 @@ public:
         PlanProbes();
         TDNAoligoMismatch dna(FP.NNFile, FP.NNInitFile);
         OutputWriter arch(FP.ResultsFile);
+        TSiteTables tables(FP.SitesFile, FP.BedFile);
         PrintHeader(arch, FP);
         std::int32_t n = 0;
         for (const std::string &path : FP.DNAFileList)
-            SearchTarget(++n, path, dna, arch);
+            SearchTarget(++n, path, dna, arch, tables);
+        tables.Commit();
         arch.Commit();
     }
 
 private:
     void PlanProbes();
     void SearchTarget(std::int32_t n, const std::string &path, TDNAoligoMismatch &dna,
-                      OutputWriter &arch);
+                      OutputWriter &arch, TSiteTables &tables);
+    void SearchRecord(const TSequenceFile &file, std::size_t record, TDNAoligoMismatch &dna,
+                      std::vector<std::vector<TFoundSite>> &found);
     void PrepareDraftSequence(TDNAoligoMismatch &dna, std::int32_t lenInitial) const;
-    std::string ProbeLine(std::int32_t noProbe, TDNAoligoMismatch &dna, std::int32_t lenInitial);
-    std::string PositionField(const THybSite &site, std::int32_t lenInitial) const;
+    void CollectSites(std::int32_t noProbe, TDNAoligoMismatch &dna, std::size_t record,
+                      std::int32_t lenInitial, std::vector<TFoundSite> &found);
+    TProbeOutput ProbeOutput(std::int32_t noProbe, const TSequenceFile &file,
+                             const std::string &path, const std::vector<TFoundSite> &found,
+                             TDNAoligoMismatch &dna, bool rows) const;
+    std::string PositionField(const TSequenceFile &file, const TFoundSite &found) const;
 
     const TProbes &FProbes;
     const TKEFparameters &FP;
@@ -271,45 +299,58 @@ void TKefRun::PrepareDraftSequence(TDNAoligoMismatch &dna, std::int32_t lenIniti
 }
 
 void TKefRun::SearchTarget(std::int32_t n, const std::string &path, TDNAoligoMismatch &dna,
-                           OutputWriter &arch) {
+                           OutputWriter &arch, TSiteTables &tables) {
+    const TSequenceFile file = ReadSequenceFile(path);
+    // A lone record is today's single-sequence target, empty or not: no warning.
+    if (file.Records.size() > 1)
+        for (const TSequenceRecord &record : file.Records)
+            if (record.Length == 0)
+                FOut << "Warning: target " << n << " (" << path << "), record \"" << record.Name
+                     << "\" at line " << record.Line << " has no bases and is skipped\n";
+    arch.WriteLine(file.Records.front().Header);
+    if (!FDraft)
+        arch.WriteLine(std::to_string(file.Bases.size()));
+    arch.WriteLine(path);
+    FOut << "Processing target " << n << " ... " << std::flush;
+
+    std::vector<std::vector<TFoundSite>> found(FProbes.size());
+    for (std::size_t r = 0; r < file.Records.size(); ++r)
+        if (file.Records[r].Length > 0)
+            SearchRecord(file, r, dna, found);
+    for (std::size_t i = 0; i < FProbes.size(); ++i) {
+        const auto noProbe = static_cast<std::int32_t>(i);
+        if (FPlans[i].Sentinel) {
+            arch.WriteLine(SentinelLine(noProbe, FProbes[i]));
+            continue;
+        }
+        const TProbeOutput out = ProbeOutput(noProbe, file, path, found[i], dna, tables.Wanted());
+        if (!out.Line.empty())
+            arch.WriteLine(out.Line);
+        tables.Write(out.Rows);
+    }
+    FOut << " OK \n";
+}
+
+void TKefRun::SearchRecord(const TSequenceFile &file, std::size_t record, TDNAoligoMismatch &dna,
+                           std::vector<std::vector<TFoundSite>> &found) {
     dna.Clear();
-    dna.LoadFromFile(path);
+    dna.SetSequence(std::string(file.RecordBases(file.Records[record])));
     const std::int32_t lenInitial = dna.GetDNALength();
     if (FDraft)
         PrepareDraftSequence(dna, lenInitial);
-    arch.WriteLine(dna.Name());
-    if (!FDraft)
-        arch.WriteLine(std::to_string(dna.GetDNALength()));
-    arch.WriteLine(dna.FileName());
-    FOut << "Processing target " << n << " ... " << std::flush;
-
-    std::vector<std::string> lines(FProbes.size());
     for (const auto &[wordSize, members] : FGroups) {
         FLookupTable.reset(); // release the previous index before building the next
         FLookupTable = std::make_unique<TLookupTable>(GetNumChains(wordSize));
         MakeLookupTable(dna.Sequence(), wordSize, *FLookupTable);
         for (std::int32_t noProbe : members)
-            lines[static_cast<std::size_t>(noProbe)] = ProbeLine(noProbe, dna, lenInitial);
+            CollectSites(noProbe, dna, record, lenInitial,
+                         found[static_cast<std::size_t>(noProbe)]);
     }
     FLookupTable.reset();
-    for (std::size_t i = 0; i < FProbes.size(); ++i) {
-        if (FPlans[i].Sentinel)
-            arch.WriteLine(SentinelLine(static_cast<std::int32_t>(i), FProbes[i]));
-        else if (!lines[i].empty())
-            arch.WriteLine(lines[i]);
-    }
-    FOut << " OK \n";
 }
 
-std::string TKefRun::PositionField(const THybSite &site, std::int32_t lenInitial) const {
-    if (FDraft)
-        return site.Position > lenInitial ? std::to_string(site.Position - (lenInitial + 1)) + "c"
-                                          : std::to_string(site.Position) + "d";
-    return std::to_string(site.Position) + (site.Strand == TStrand::tsDirect ? "d" : "c");
-}
-
-std::string TKefRun::ProbeLine(std::int32_t noProbe, TDNAoligoMismatch &dna,
-                               std::int32_t lenInitial) {
+void TKefRun::CollectSites(std::int32_t noProbe, TDNAoligoMismatch &dna, std::size_t record,
+                           std::int32_t lenInitial, std::vector<TFoundSite> &found) {
     const std::string &probe = FProbes[static_cast<std::size_t>(noProbe)];
     const TProbePlan &plan = FPlans[static_cast<std::size_t>(noProbe)];
     FSites.Clear();
@@ -319,18 +360,76 @@ std::string TKefRun::ProbeLine(std::int32_t noProbe, TDNAoligoMismatch &dna,
               FDraft ? TStrand::tsDirect : FP.Strand, FSites);
     KefHybridization(dna, FSites, probe, noProbe, FP.Mismatches, FP.GCutoff, FP.Allowed,
                      FP.ResultStorage, FHybSites);
+    for (FHybSites.First(); FHybSites.Status() != linked::TStatus::EOL; FHybSites.Next()) {
+        TFoundSite site{FHybSites.GetSite(), record, TStrand::tsDirect, 0};
+        site.RecordPosition = site.Site.Position;
+        if (!FDraft)
+            site.Strand = site.Site.Strand;
+        else if (site.Site.Position > lenInitial) // in the reverse-complement half
+            site.Strand = TStrand::tsComplementary, site.RecordPosition -= lenInitial + 1;
+        else if (FP.Strand == TStrand::tsComplementary)
+            site.Strand = TStrand::tsComplementary;
+        // The most stable site of the whole target: the first of the lowest energy.
+        if (FP.ResultStorage == TResultStorage::rsMoreStableSite && !found.empty()) {
+            if (site.Site.G < found.front().Site.G)
+                found.front() = std::move(site);
+        } else {
+            found.push_back(std::move(site));
+        }
+    }
+}
+
+std::string TKefRun::PositionField(const TSequenceFile &file, const TFoundSite &found) const {
+    // Over the records laid end to end; a complementary position counts on
+    // the reverse complement of that whole, on which the record's own reverse
+    // complement starts after the records that follow it.
+    const TSequenceRecord &record = file.Records[found.Record];
+    const std::size_t before = found.Strand == TStrand::tsDirect
+                                   ? record.Start
+                                   : file.Bases.size() - record.Start - record.Length;
+    const std::string position = std::to_string(before + found.RecordPosition);
+    if (FDraft) // the draft form tells the strands apart by the half of its joined sequence
+        return position +
+               (found.Site.Position > static_cast<std::int64_t>(record.Length) ? "c" : "d");
+    return position + (found.Strand == TStrand::tsDirect ? "d" : "c");
+}
+
+TProbeOutput TKefRun::ProbeOutput(std::int32_t noProbe, const TSequenceFile &file,
+                                  const std::string &path, const std::vector<TFoundSite> &found,
+                                  TDNAoligoMismatch &dna, bool rows) const {
+    const std::string &probe = FProbes[static_cast<std::size_t>(noProbe)];
+    const auto index = static_cast<std::size_t>(noProbe);
+    TProbeOutput out;
     std::string longLine;
     std::int32_t noSites = 0;
-    for (FHybSites.First(); FHybSites.Status() != linked::TStatus::EOL; FHybSites.Next()) {
-        const THybSite site = FHybSites.GetSite();
-        if (!IncludeSite(FP.Allowed, Compare(probe, site.Sequence), FP.Mismatches))
+    for (const TFoundSite &f : found) {
+        const std::int32_t noMis = Compare(probe, f.Site.Sequence);
+        if (!IncludeSite(FP.Allowed, noMis, FP.Mismatches))
             continue;
         ++noSites;
-        AppendSiteGroup(longLine, FP.ResultsFormat, noProbe, probe, PositionField(site, lenInitial),
-                        site.Sequence, site.G);
+        AppendSiteGroup(longLine, FP.ResultsFormat, noProbe, probe, PositionField(file, f),
+                        f.Site.Sequence, f.Site.G);
+        if (!rows)
+            continue;
+        const TSequenceRecord &record = file.Records[f.Record];
+        TSiteRow row;
+        row.TargetFile = path;
+        row.Record = record.Name;
+        row.ProbeIndex = noProbe;
+        row.ProbeName = index < FP.ProbeNames.size() ? FP.ProbeNames[index] : std::string();
+        row.Probe = probe;
+        row.Strand = f.Strand == TStrand::tsDirect ? '+' : '-';
+        ForwardSpan(f.Strand, f.RecordPosition, static_cast<std::int64_t>(probe.size()),
+                    static_cast<std::int64_t>(record.Length), row.Start, row.End);
+        row.Mismatches = noMis;
+        row.Site = f.Site.Sequence;
+        row.G = f.Site.G;
+        row.Tm = SiteTm(dna.OligoMismatch(), probe, f.Site.Sequence, FP.Na, FP.Conc);
+        out.Rows.push_back(std::move(row));
     }
-    return noSites > 0 ? SiteLine(FP.ResultsFormat, noSites, noProbe, probe, longLine)
-                       : std::string();
+    if (noSites > 0)
+        out.Line = SiteLine(FP.ResultsFormat, noSites, noProbe, probe, longLine);
+    return out;
 }
 
 } // namespace

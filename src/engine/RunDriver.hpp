@@ -31,9 +31,12 @@ struct TKEFparameters {
     std::string ResultsFile;                          // results file to write
     std::string GlobalFile;                           // not used by the run
     TGlobalInfo SitesGlobal = TGlobalInfo::matchonly; // not used by the run
-    std::int32_t Threads = 0;                         // -THREADS; 0 when not given
-    std::string SitesFile;                            // sites table (merge only so far)
-    std::string BedFile;                              // BED file (merge only so far)
+    std::int32_t Threads = 0;            // -THREADS; 0 when not given
+    std::vector<std::string> ProbeNames; // set by ReadProbes: one per probe, empty when unnamed
+    std::string SitesFile;               // tab-separated sites table; empty: not written
+    std::string BedFile;                 // BED6 of the same sites; empty: not written
+    double Na = 0.115;                   // mol/L, for the melting temperatures of the sites table
+    double Conc = 0.001;                 // mol/L, likewise
 };
 
 // Appends every non-empty line of DNAListFileName, as read (a CR LF line end
@@ -41,8 +44,9 @@ struct TKEFparameters {
 void ReadDNAList(TKEFparameters &KEFparameters);
 // Replaces DNAFileList with every line of FileName, empty ones included.
 void ReadDNASequences(const std::string &FileName, TKEFparameters &KEFparameters);
-// Every line of ProbeFile is a probe, as read (empty lines too; a CR LF line
-// end counts as a line end); sets ProbesCount.
+// The probes of ProbeFile: every line of a plain list, as read (empty lines
+// too; a CR LF line end counts as a line end), or the sequences of a FASTA
+// file, whose names go to ProbeNames; sets ProbesCount.
 void ReadProbes(TKEFparameters &KEFparameters, TProbes &Probes);
 
 // Reverse complement over A, C, G, T; any other character repeats the
@@ -75,9 +79,17 @@ void AppendSiteGroup(std::string &LongLine, TResultsFormat Format, std::int32_t 
 std::string SiteLine(TResultsFormat Format, std::int32_t NoSites, std::int32_t NoProbe,
                      const std::string &Probe, const std::string &LongLine);
 
-// Searches every probe in every target and writes the results file. The file
-// is complete or absent (OutputWriter). Progress lines
-// and warnings go to Out; failures are thrown (IoError, InputError).
+// Searches every probe in every target and writes the results file (and the
+// sites table and BED file when named). The files are complete or absent
+// (OutputWriter). Progress lines and warnings go to Out; failures are thrown
+// (IoError, InputError).
+//
+// A target file may be gzip and may hold several records: it stays one target
+// block. Each record is searched on its own, so no site spans two records; the
+// title line is the first record's header, the length line the sum of the
+// records' lengths, and positions count over the records laid end to end in
+// file order (complementary positions on the reverse complement of that whole,
+// as for a single record). A record without bases is skipped with a warning.
 void RunKef(const TProbes &Probes, const TKEFparameters &KEFparameters, std::ostream &Out);
 // The same search over one sequence made of the strands to search (direct,
 // a non-base joint, reverse complement); the target blocks have no length line.

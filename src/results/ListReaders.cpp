@@ -2,6 +2,7 @@
 // results file.
 #include "results/ListReaders.hpp"
 
+#include "sequence/ProbeFile.hpp"
 #include "text/TextFile.hpp"
 
 namespace quintrel {
@@ -12,8 +13,12 @@ void ReadDNAList(TTableparameters &TableParameters) {
         list.push_back(std::move(path));
 }
 
-void ReadProbes(const TTableparameters &TableParameters, TProbes &Probes) {
-    Probes = ReadListLines(TableParameters.ProbeFile, false);
+void ReadProbes(const TTableparameters &TableParameters, TProbes &Probes,
+                std::vector<std::string> *Names) {
+    TProbeFile file = ReadProbeFile(TableParameters.ProbeFile);
+    Probes = std::move(file.Sequences);
+    if (Names != nullptr)
+        *Names = std::move(file.Names);
 }
 
 } // namespace quintrel

@@ -3,6 +3,7 @@
 #include "sequence/DnaSequence.hpp"
 
 #include "sequence/Iupac.hpp"
+#include "sequence/SequenceText.hpp"
 #include "text/Errors.hpp"
 #include "text/TextFile.hpp"
 
@@ -45,15 +46,6 @@ constexpr std::array<char, 256> MakeComplements() {
 }
 constexpr std::array<char, 256> kComplement = MakeComplements();
 
-// Upper-case fold of a..z only; every other byte maps to itself.
-constexpr std::array<char, 256> MakeUpperFold() {
-    std::array<char, 256> f{};
-    for (int i = 0; i < 256; ++i)
-        f[i] = static_cast<char>(i >= 'a' && i <= 'z' ? i - 'a' + 'A' : i);
-    return f;
-}
-constexpr std::array<char, 256> kUpperFold = MakeUpperFold();
-
 inline char Complement(char b) {
     return kComplement[static_cast<unsigned char>(b)];
 }
@@ -76,45 +68,6 @@ std::size_t FileSizeHint(const std::string &fileName) {
     return ec ? 0 : static_cast<std::size_t>(size);
 }
 
-// Copies n bytes folding a..z to upper case, eight bytes at a time: the 0x20
-// bit of a byte is flipped when its low seven bits lie in 'a'..'z' and its
-// high bit is clear, the range test done on all eight bytes by one addition
-// each (L. Lamport, Multiple byte processing with full-word instructions,
-// CACM 18(8), 1975).
-char *FoldUpper(const char *in, std::size_t n, char *out) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, in + i, 8);
-        const std::uint64_t low7 = w & ~kHigh;
-        const std::uint64_t geA = low7 + (0x80 - 'a') * kOnes;
-        const std::uint64_t gtZ = low7 + (0x80 - 'z' - 1) * kOnes;
-        w ^= ((geA ^ gtZ) & ~w & kHigh) >> 2;
-        std::memcpy(out + i, &w, 8);
-    }
-    for (; i < n; ++i)
-        out[i] = kUpperFold[static_cast<unsigned char>(in[i])];
-    return out + n;
-}
-
-// One body line (without its LF) into `out`, folded, carriage returns dropped.
-char *AppendLine(std::string_view line, char *out) {
-    if (line.empty())
-        return out;
-    if (line.back() == '\r')
-        line.remove_suffix(1);
-    if (std::memchr(line.data(), '\r', line.size()) == nullptr)
-        return FoldUpper(line.data(), line.size(), out);
-    for (char ch : line) {
-        auto u = static_cast<unsigned char>(ch);
-        *out = kUpperFold[u];
-        out += (u != '\r');
-    }
-    return out;
-}
-
 // Appends the body lines of a FASTA file to `seq`; the first line (the name)
 // has already been read from `reader`.
 void AppendBody(LineReader &reader, std::string &seq, std::size_t sizeHint) {
@@ -127,7 +80,7 @@ void AppendBody(LineReader &reader, std::string &seq, std::size_t sizeHint) {
                              "a second record starts here; a sequence file holds one record");
         if (used + line.size() > seq.size())
             seq.resize(std::max(seq.size() * 2, used + line.size()));
-        used = static_cast<std::size_t>(AppendLine(line, seq.data() + used) - seq.data());
+        used = static_cast<std::size_t>(seqtext::AppendLine(line, seq.data() + used) - seq.data());
     }
     seq.resize(used);
 }

@@ -65,6 +65,13 @@ inline void AddField(const char *Line, std::size_t start, std::size_t cut,
 }
 } // namespace
 
+TArrayData GetArguments(int argc, const char *const argv[]) {
+    TArrayData tokens;
+    for (int i = 1; i < argc; ++i)
+        tokens.emplace_back(argv[i]);
+    return tokens;
+}
+
 void SplitFields(std::string_view Line, char Delimiter, std::vector<std::string_view> &Fields) {
     // Hot path of the results parser: delimiters are found 16 bytes at a
     // time where SSE2 is available, one byte at a time otherwise.

@@ -20,6 +20,10 @@ using TArrayData = std::vector<std::string>;
 // only field.
 TArrayData GetDataFromLine(std::string_view Line, std::string_view Delimiter, bool RemoveSpace);
 
+// The program's arguments after its name, one token each exactly as given, so
+// that a value may hold blanks (a path such as "my genomes/list.txt").
+TArrayData GetArguments(int argc, const char *const argv[]);
+
 // Allocation-free form of GetDataFromLine(Line, {Delimiter}, false) for hot
 // readers: the views point into `Line`. `Fields` is cleared first.
 void SplitFields(std::string_view Line, char Delimiter, std::vector<std::string_view> &Fields);

@@ -29,6 +29,10 @@ TEST(KefParamTest, DefaultsAndEchoLines) {
     EXPECT_EQ(p.ResultStorage, TResultStorage::rsAllSites);
     EXPECT_EQ(p.ResultsFormat, TResultsFormat::rfCompressed);
     EXPECT_FALSE(run.Draft);
+    EXPECT_EQ(p.SitesFile, "");
+    EXPECT_EQ(p.BedFile, "");
+    EXPECT_EQ(p.Na, 0.115);
+    EXPECT_EQ(p.Conc, 0.001);
 }
 
 TEST(KefParamTest, EveryPairIsReadAndWordsIgnoreCase) {
@@ -36,7 +40,8 @@ TEST(KefParamTest, EveryPairIsReadAndWordsIgnoreCase) {
     for (const char *token :
          {"-mismatches", "0",        "-GCUTOFF", "-10.5",   "-strand",     "Direct",  "-ALLOWED",
           "onlyDefined", "-STORAGE", "stable",   "-FORMAT", "detailed",    "-NNFILE", "nn.txt",
-          "-NNINITFILE", "ini.txt",  "-DRAFT",   "yes",     "-MISMATCHES", "3"})
+          "-NNINITFILE", "ini.txt",  "-DRAFT",   "yes",     "-MISMATCHES", "3",       "-SitesFile",
+          "s.tsv",       "-BEDFILE", "s.bed",    "-na",     "0.05",        "-CONC",   "2.5e-7"})
         data.emplace_back(token);
     TKefRun run = SetParameterDefaults();
     std::ostringstream out;
@@ -51,6 +56,10 @@ TEST(KefParamTest, EveryPairIsReadAndWordsIgnoreCase) {
     EXPECT_EQ(p.NNFile, "nn.txt");
     EXPECT_EQ(p.NNInitFile, "ini.txt");
     EXPECT_TRUE(run.Draft);
+    EXPECT_EQ(p.SitesFile, "s.tsv");
+    EXPECT_EQ(p.BedFile, "s.bed");
+    EXPECT_EQ(p.Na, 0.05);
+    EXPECT_EQ(p.Conc, 2.5e-7);
     EXPECT_NE(out.str().find("-MISMATCHES 3 ... OK\n"), std::string::npos);
 }
 
@@ -72,6 +81,10 @@ TEST(KefParamTest, BadCommandLinesAreUsageErrors) {
         {{"-COLOUR", "red"}, "-COLOUR...error\n", "unknown parameter -COLOUR"},
         {{"-STORAGE"}, "-STORAGE...error\n", "no value given for -STORAGE"},
         {{"-THREADS", "0"}, "-THREADS 0...error\n", "1 or more"},
+        {{"-NA", "0"}, "-NA 0...error\n", "mol/L above 0"},
+        {{"-CONC", "-1e-3"}, "-CONC -1e-3...error\n", "mol/L above 0"},
+        {{"-SITESFILE", "r.kef"}, "-SITESFILE r.kef ... OK\n", "need different names"},
+        {{"-SITESFILE", "s", "-BEDFILE", "s"}, "-BEDFILE s ... OK\n", "need different names"},
     };
     for (const BadLine &c : cases) {
         TArrayData data = kRequired;
@@ -136,8 +149,7 @@ TEST(KefParamTest, MergeTakesItsOwnParameters) {
          "-MISMATCHES is not taken with -MERGE"},
         {{"-MERGE", "s.txt", "-RESULTSFILE", "r", "-PROBEFILE", "p"},
          "-PROBEFILE is not taken with -MERGE"},
-        {{"-TARGETLIST", "t", "-PROBEFILE", "p", "-RESULTSFILE", "r", "-SITESFILE", "s"},
-         "only taken with -MERGE"},
+        {{"-MERGE", "s.txt", "-RESULTSFILE", "r", "-SITESFILE", "r"}, "need different names"},
     };
     for (const auto &[data, message] : cases) {
         TKefRun run = SetParameterDefaults();

@@ -126,14 +126,15 @@ TEST_F(RunKefTest, DraftDirectEqualsStandardWithoutLengthLines) {
 }
 
 TEST_F(RunKefTest, BadTargetStopsTheRunWithoutAResultsFile) {
-    const std::string twoRecords =
-        dir_.Write("two.fa", ">first\nACGTACGTAC\n>second\nTTTTGGGGCC\n");
+    // A second record is read now; bytes that are no text still stop the run.
+    const std::string binary =
+        dir_.Write("binary.fa", std::string(">first\nACGTACGTAC\nTTTT\0GGGGCC\n", 30));
     const std::string good = std::string(QUINTREL_SOURCE_DIR) + "/tests/engine/data/lambda_2k.fa";
     struct Case {
         std::string target;
         bool inputError;
     };
-    for (const Case &c : {Case{twoRecords, true}, Case{dir_.File("missing.fa"), false}}) {
+    for (const Case &c : {Case{binary, true}, Case{dir_.File("missing.fa"), false}}) {
         p_.DNAListFileName = dir_.Write("list.txt", good + "\n" + c.target + "\n");
         dir_.Write("results.kef", "an earlier run\n");
         try {

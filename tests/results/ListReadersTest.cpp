@@ -75,5 +75,16 @@ TEST_F(ListReadersTest, MissingFilesNameTheFile) {
     EXPECT_THROW(ReadProbes(params, probes), IoError);
 }
 
+TEST_F(ListReadersTest, FastaProbeFileGivesSequencesAndNames) {
+    TTableparameters params;
+    params.ProbeFile =
+        Write("probes.fa", ">EUB338 bacteria\nGCTGCCTCCC\nGTAGGAGT\n>NON338\nACTCC\n");
+    TProbes probes{"old"};
+    std::vector<std::string> names;
+    ReadProbes(params, probes, &names);
+    EXPECT_EQ(probes, (TProbes{"GCTGCCTCCCGTAGGAGT", "ACTCC"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"EUB338", "NON338"}));
+}
+
 } // namespace
 } // namespace quintrel

@@ -1,0 +1,213 @@
+// Reading of target sequence files: the form is told from the first bytes,
+// gzip is inflated in memory (libdeflate: whole-buffer inflation runs at more
+// than twice zlib's streaming speed here), and the text is cut into records
+// in place, so that a file costs its compressed size plus its text at most.
+#include "sequence/SequenceFile.hpp"
+
+#include "sequence/SequenceText.hpp"
+#include "text/Errors.hpp"
+
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+namespace quintrel {
+
+namespace {
+
+// The whole file in one buffer sized from the file's size up front (a pipe or
+// device, whose size is unknown, grows it as it goes).
+std::string ReadAllBytes(const std::string &fileName) {
+    errno = 0;
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> f(std::fopen(fileName.c_str(), "rb"),
+                                                         &std::fclose);
+    if (!f)
+        throw IoError(fileName, "cannot open for reading: " + SystemReason());
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(fileName, ec);
+    std::string text(ec ? std::size_t{1} << 16 : static_cast<std::size_t>(size) + 1, '\0');
+    std::size_t used = 0;
+    for (;;) {
+        used += std::fread(text.data() + used, 1, text.size() - used, f.get());
+        if (used < text.size())
+            break;
+        text.resize(text.size() * 2);
+    }
+    if (std::ferror(f.get()))
+        throw IoError(fileName, "read failed: " + SystemReason());
+    text.resize(used);
+    return text;
+}
+
+bool StartsWith(std::string_view text, std::string_view magic) {
+    return text.substr(0, magic.size()) == magic;
+}
+
+using namespace std::string_view_literals;
+
+// Inflates every gzip member of `in`, one after the other, into one text.
+// Zero bytes after the last member (padding some tools leave) are ignored.
+std::string Gunzip(const std::string &in, const std::string &fileName) {
+    std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)> inflater(
+        libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
+    if (!inflater)
+        throw std::bad_alloc();
+    // Deflate never packs more than 1032 bytes into one, which bounds what a
+    // member can hold. The last four bytes give the size of a single-member
+    // file (modulo 2^32) unless they lie; several members or a larger text
+    // grow the buffer as needed.
+    constexpr std::size_t kMaxRatio = 1032;
+    std::size_t guess = in.size() * 4;
+    if (in.size() >= 18) {
+        std::uint32_t isize = 0;
+        std::memcpy(&isize, in.data() + in.size() - 4, 4);
+        guess = std::max<std::size_t>(guess, std::min<std::size_t>(isize, in.size() * kMaxRatio));
+    }
+    std::string out(guess + 1, '\0');
+    std::size_t inAt = 0;
+    std::size_t outAt = 0;
+    while (inAt < in.size()) {
+        const std::string_view rest = std::string_view(in).substr(inAt);
+        if (!StartsWith(rest, "\x1f\x8b"sv)) {
+            if (rest.find_first_not_of('\0') == std::string_view::npos)
+                break;
+            throw InputError(fileName, 0, "gzip data is followed by bytes that are no gzip data");
+        }
+        std::size_t used = 0;
+        std::size_t made = 0;
+        libdeflate_result result;
+        while ((result = libdeflate_gzip_decompress_ex(
+                    inflater.get(), rest.data(), rest.size(), out.data() + outAt,
+                    out.size() - outAt, &used, &made)) == LIBDEFLATE_INSUFFICIENT_SPACE &&
+               out.size() - outAt <= rest.size() * kMaxRatio)
+            out.resize(out.size() * 2);
+        if (result != LIBDEFLATE_SUCCESS)
+            throw InputError(fileName, 0, "gzip data is damaged or cut short");
+        inAt += used;
+        outAt += made;
+    }
+    out.resize(outAt);
+    return out;
+}
+
+// Throws when `text` is not a text file: a known compressed form, or a NUL
+// byte anywhere (named with its line).
+void RefuseNonText(const std::string &text, const std::string &fileName, const char *inside) {
+    const TFileForm form = DetectFileForm(text);
+    if (form != TFileForm::Text)
+        throw InputError(fileName, 0,
+                         std::string(inside) + FileFormName(form) +
+                             " data, which is not read: decompress it, or compress it with gzip");
+    if (const void *nul = std::memchr(text.data(), '\0', text.size())) {
+        const auto at = static_cast<std::size_t>(static_cast<const char *>(nul) - text.data());
+        const long line = 1 + static_cast<long>(std::count(text.data(), text.data() + at, '\n'));
+        throw InputError(fileName, line,
+                         std::string(inside) + "a NUL byte: a binary file, not a sequence file");
+    }
+}
+
+// Ends the record at `end` in `text`; returns where the next one starts.
+char *CloseRecord(TSequenceRecord &record, std::string &text, std::size_t end) {
+    // Blanks and tabs after the last base are not part of the sequence.
+    while (end > record.Start && (text[end - 1] == ' ' || text[end - 1] == '\t'))
+        --end;
+    record.Length = end - record.Start;
+    return text.data() + end;
+}
+
+// Cuts `text` into records, compacting the bases in place at its front.
+TSequenceFile SplitRecords(std::string text) {
+    TSequenceFile file;
+    char *const base = text.data();
+    const std::size_t size = text.size();
+    char *out = base; // never past the line being read
+    std::size_t at = 0;
+    long lineNo = 0;
+    while (at < size) {
+        const void *lf = std::memchr(base + at, '\n', size - at);
+        const std::size_t end =
+            lf != nullptr ? static_cast<std::size_t>(static_cast<const char *>(lf) - base) : size;
+        std::string_view line(base + at, end - at);
+        ++lineNo;
+        if (lineNo == 1 || (!line.empty() && line.front() == '>')) {
+            if (!file.Records.empty())
+                out = CloseRecord(file.Records.back(), text, static_cast<std::size_t>(out - base));
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+            TSequenceRecord record;
+            record.Header.assign(line);
+            std::string_view name = line.substr(line.starts_with('>') ? 1 : 0);
+            record.Name.assign(name.substr(0, name.find_first_of(" \t")));
+            record.Line = lineNo;
+            record.Start = static_cast<std::size_t>(out - base);
+            file.Records.push_back(std::move(record));
+        } else {
+            out = seqtext::AppendLine(line, out);
+        }
+        at = end + 1;
+    }
+    if (file.Records.empty())
+        file.Records.emplace_back();
+    else
+        out = CloseRecord(file.Records.back(), text, static_cast<std::size_t>(out - base));
+    text.resize(static_cast<std::size_t>(out - base));
+    file.Bases = std::move(text);
+    return file;
+}
+
+} // namespace
+
+TFileForm DetectFileForm(std::string_view Head) {
+    if (StartsWith(Head, "\x1f\x8b"sv))
+        return TFileForm::Gzip;
+    if (StartsWith(Head, "BZh"sv))
+        return TFileForm::Bzip2;
+    if (StartsWith(Head, "\xfd"
+                         "7zXZ\0"sv))
+        return TFileForm::Xz;
+    if (StartsWith(Head, "\x28\xb5\x2f\xfd"sv))
+        return TFileForm::Zstd;
+    if (StartsWith(Head, "PK\x03\x04"sv))
+        return TFileForm::Zip;
+    return TFileForm::Text;
+}
+
+const char *FileFormName(TFileForm Form) {
+    switch (Form) {
+    case TFileForm::Gzip:
+        return "gzip";
+    case TFileForm::Bzip2:
+        return "bzip2";
+    case TFileForm::Xz:
+        return "xz";
+    case TFileForm::Zstd:
+        return "zstd";
+    case TFileForm::Zip:
+        return "zip";
+    case TFileForm::Text:
+        break;
+    }
+    return "text";
+}
+
+TSequenceFile ReadSequenceFile(const std::string &FileName) {
+    std::string text = ReadAllBytes(FileName);
+    if (DetectFileForm(text) == TFileForm::Gzip) {
+        text = Gunzip(text, FileName);
+        RefuseNonText(text, FileName, "gzip data holding ");
+    } else {
+        RefuseNonText(text, FileName, "");
+    }
+    TSequenceFile file = SplitRecords(std::move(text));
+    if (file.Bases.size() > static_cast<std::size_t>(INT32_MAX))
+        throw InputError(FileName, 0, "more than 2147483647 bases in one sequence");
+    return file;
+}
+
+} // namespace quintrel

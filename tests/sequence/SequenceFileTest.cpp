@@ -1,0 +1,158 @@
+// Tests of sequence/SequenceFile: records, gzip, refused forms.
+#include "sequence/SequenceFile.hpp"
+
+#include "sequence/DnaSequence.hpp"
+#include "text/Errors.hpp"
+
+#include <gtest/gtest.h>
+#include <libdeflate.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+namespace quintrel {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+const fs::path kEngineData = fs::path(QUINTREL_TEST_DIR) / "engine" / "data";
+const fs::path kFixtures = fs::path(QUINTREL_TEST_DIR) / "sequence" / "fixtures";
+
+std::string Gzip(const std::string &text) {
+    libdeflate_compressor *c = libdeflate_alloc_compressor(6);
+    std::string out(libdeflate_gzip_compress_bound(c, text.size()), '\0');
+    out.resize(libdeflate_gzip_compress(c, text.data(), text.size(), out.data(), out.size()));
+    libdeflate_free_compressor(c);
+    return out;
+}
+
+class SequenceFileTest : public ::testing::Test {
+protected:
+    SequenceFileTest()
+        : dir_(fs::temp_directory_path() /
+               ("quintrel_seqfile_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+        fs::create_directories(dir_);
+    }
+    ~SequenceFileTest() override { fs::remove_all(dir_); }
+    std::string Write(const std::string &name, const std::string &bytes) {
+        std::ofstream(dir_ / name, std::ios::binary) << bytes;
+        return (dir_ / name).string();
+    }
+    fs::path dir_;
+};
+
+struct Rec {
+    std::string header, name;
+    long line;
+    std::string bases;
+};
+
+std::vector<Rec> Records(const TSequenceFile &f) {
+    std::vector<Rec> out;
+    for (const TSequenceRecord &r : f.Records)
+        out.push_back({r.Header, r.Name, r.Line, std::string(f.RecordBases(r))});
+    return out;
+}
+
+bool operator==(const Rec &a, const Rec &b) {
+    return a.header == b.header && a.name == b.name && a.line == b.line && a.bases == b.bases;
+}
+std::ostream &operator<<(std::ostream &o, const Rec &r) {
+    return o << "{" << r.header << "|" << r.name << "|" << r.line << "|" << r.bases << "}";
+}
+
+TEST_F(SequenceFileTest, RecordsLaidEndToEnd) {
+    // CR LF ends, lower case, blanks kept between bases but not after a
+    // record's last one, an empty record, a header with a tab.
+    const std::string file = Write("m.fa", ">chr1 main chromosome\r\nacgt\r\nAC GT  \r\n"
+                                           ">empty\n"
+                                           ">p1\tplasmid\nNNNN\n\n"
+                                           ">p2\nTT\t\n");
+    const TSequenceFile f = ReadSequenceFile(file);
+    EXPECT_EQ(Records(f), (std::vector<Rec>{{">chr1 main chromosome", "chr1", 1, "ACGTAC GT"},
+                                            {">empty", "empty", 4, ""},
+                                            {">p1\tplasmid", "p1", 5, "NNNN"},
+                                            {">p2", "p2", 8, "TT"}}));
+    EXPECT_EQ(f.Bases, "ACGTAC GTNNNNTT");
+}
+
+TEST_F(SequenceFileTest, OneRecordReadsAsTheSequenceObjectLoadsIt) {
+    const std::vector<std::string> files = {
+        (kFixtures / "lambda_phage.fa").string(), (kFixtures / "pax6_cdna.fa").string(),
+        Write("bare.fa", "no header line\nacgt\n"), Write("head.fa", ">only a header\r\n"),
+        Write("empty.fa", "")};
+    for (const std::string &path : files) {
+        const TSequenceFile f = ReadSequenceFile(path);
+        Tdnaclass d;
+        d.LoadFromFile(path);
+        ASSERT_EQ(f.Records.size(), 1u) << path;
+        EXPECT_EQ(f.Records[0].Header, d.Name()) << path;
+        EXPECT_EQ(f.Bases, d.Sequence()) << path;
+    }
+}
+
+TEST_F(SequenceFileTest, GzipIsReadWhateverTheName) {
+    const TSequenceFile plain = ReadSequenceFile((kEngineData / "multi_record.fa").string());
+    const std::string text = [] {
+        std::ifstream in(kEngineData / "multi_record.fa", std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }();
+    const std::string cut = text.substr(0, 700);
+    const std::vector<std::string> forms = {
+        (kEngineData / "multi_record.fa.gz").string(),           // made by gzip
+        Write("named.fa", Gzip(text)),                           // no .gz in the name
+        Write("members.gz", Gzip(cut) + Gzip(text.substr(700))), // two members
+        Write("padded.gz", Gzip(text) + std::string(512, '\0')),
+    };
+    for (const std::string &path : forms) {
+        const TSequenceFile f = ReadSequenceFile(path);
+        EXPECT_EQ(Records(f), Records(plain)) << path;
+        EXPECT_EQ(f.Bases, plain.Bases) << path;
+    }
+    ASSERT_EQ(plain.Records.size(), 4u);
+}
+
+TEST_F(SequenceFileTest, OtherFormsAreRefusedNamingFileAndForm) {
+    const std::string gz = Gzip(">x\nACGT\n");
+    struct Case {
+        std::string name, bytes;
+        long line;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a.bz2", "BZh91AY&SY\x01\x02", 0, "bzip2 data, which is not read"},
+        {"a.xz",
+         "\xfd"
+         "7zXZ\0\0\x04"s,
+         0, "xz data, which is not read"},
+        {"a.zst", "\x28\xb5\x2f\xfd\x24\x00"s, 0, "zstd data, which is not read"},
+        {"a.zip", "PK\x03\x04\x14\x00"s, 0, "zip data, which is not read"},
+        {"nul.fa", ">x\nACGT\nAC\0GT\n"s, 3, "a NUL byte"},
+        {"nulgz.fa", Gzip(">x\n\0\n"s), 2, "gzip data holding a NUL byte"},
+        {"inner.gz", Gzip("BZh91AY&SY"), 0, "gzip data holding bzip2 data"},
+        {"cut.gz", gz.substr(0, gz.size() - 6), 0, "gzip data is damaged or cut short"},
+        {"trail.gz", gz + "more text", 0, "followed by bytes that are no gzip data"},
+    };
+    for (const Case &c : cases) {
+        const std::string path = Write(c.name, c.bytes);
+        try {
+            ReadSequenceFile(path);
+            ADD_FAILURE() << c.name << " was read";
+        } catch (const InputError &e) {
+            EXPECT_EQ(e.File(), path);
+            EXPECT_EQ(e.Line(), c.line) << c.name;
+            EXPECT_NE(e.Reason().find(c.reason), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_THROW(ReadSequenceFile((dir_ / "missing.fa").string()), IoError);
+}
+
+} // namespace
+} // namespace quintrel
