@@ -6,6 +6,7 @@
 #include "cli/SorvelParam.hpp"
 #include "engine/RunDriver.hpp"
 #include "text/Errors.hpp"
+#include "text/OutputWriter.hpp"
 #include "text/TextUtils.hpp"
 #include "thermo/EnergyFilePaths.hpp"
 
@@ -58,6 +59,7 @@ int Run(kefparam::TKefRun &run) {
 } // namespace
 
 int main(int argc, char **argv) {
+    quintrel::PrepareProcessForOutput();
     std::ios::sync_with_stdio(false);
     kefparam::PrintBanner(std::cout);
     if (argc < 2)
