@@ -3,7 +3,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 
-.PHONY: all build programs demo install test test-fast test-sanitize clean deps-demo deps-test
+.PHONY: all build programs demo install test test-fast test-sanitize test-fuzz clean deps-demo deps-test
 
 all: build
 
@@ -39,7 +39,12 @@ test-sanitize: deps-test
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
-test: test-fast test-sanitize
+# Each fuzz harness for a short, bounded time (bench/fuzz/run.sh runs longer).
+test-fuzz: deps-test
+	@if command -v clang++ >/dev/null 2>&1; then JOBS=$(JOBS) bash bench/fuzz/run.sh 10; \
+	else echo "test-fuzz: skipped, clang++ is not installed"; fi
+
+test: test-fast test-sanitize test-fuzz
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz

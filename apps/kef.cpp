@@ -7,6 +7,7 @@
 #include "engine/RunDriver.hpp"
 #include "results/ResultsMerge.hpp"
 #include "text/Errors.hpp"
+#include "text/OutputWriter.hpp"
 #include "text/TextUtils.hpp"
 #include "thermo/EnergyFilePaths.hpp"
 
@@ -73,6 +74,7 @@ int Run(kefparam::TKefRun &run) {
 } // namespace
 
 int main(int argc, char **argv) {
+    quintrel::PrepareProcessForOutput();
     std::ios::sync_with_stdio(false);
     kefparam::PrintBanner(std::cout);
     if (argc < 2)

@@ -2,6 +2,7 @@
 // oligonucleotide under one thermodynamic model.
 #include "cli/OligoParam.hpp"
 #include "text/Errors.hpp"
+#include "text/OutputWriter.hpp"
 #include "text/TextUtils.hpp"
 #include "thermo/EnergyFilePaths.hpp"
 #include "thermo/OligoDoublet.hpp"
@@ -68,9 +69,10 @@ void Evaluate(const TOligoParameters &p) {
 } // namespace
 
 int main(int argc, char **argv) {
+    quintrel::PrepareProcessForOutput();
     if (argc < 2) {
         ShowOligoHelp(std::cout);
-        return 0;
+        return std::cout.flush() ? 0 : 1;
     }
     try {
         Evaluate(ReadOligoParameters(std::vector<std::string>(argv + 1, argv + argc)));

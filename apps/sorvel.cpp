@@ -3,6 +3,7 @@
 #include "cli/SorvelRun.hpp"
 #include "results/ResultsParser.hpp"
 #include "text/Errors.hpp"
+#include "text/OutputWriter.hpp"
 
 #include <cstdio>
 #include <exception>
@@ -22,6 +23,7 @@ int ReportError(const char *what) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    quintrel::PrepareProcessForOutput();
     std::ios::sync_with_stdio(false);
     int status = kExitDone;
     try {

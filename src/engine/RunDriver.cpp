@@ -27,7 +27,7 @@ void ReadDNAList(TKEFparameters &KEFparameters) {
 }
 
 void ReadDNASequences(const std::string &FileName, TKEFparameters &KEFparameters) {
-    KEFparameters.DNAFileList = ReadAllLines(FileName);
+    KEFparameters.DNAFileList = ReadListLines(FileName, false);
 }
 
 void ReadProbes(TKEFparameters &KEFparameters, TProbes &Probes) {

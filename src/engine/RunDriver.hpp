@@ -42,7 +42,8 @@ struct TKEFparameters {
 // Appends every non-empty line of DNAListFileName, as read (a CR LF line end
 // counts as a line end), to DNAFileList.
 void ReadDNAList(TKEFparameters &KEFparameters);
-// Replaces DNAFileList with every line of FileName, empty ones included.
+// Replaces DNAFileList with every line of FileName, empty ones included (a
+// CR LF line end counts as a line end).
 void ReadDNASequences(const std::string &FileName, TKEFparameters &KEFparameters);
 // The probes of ProbeFile: every line of a plain list, as read (empty lines
 // too; a CR LF line end counts as a line end), or the sequences of a FASTA

@@ -124,7 +124,10 @@ TRecSimilarity TDNAoligoclass::GetSimilarity(std::int32_t PositionDNA) {
     if (len > 0 && PositionDNA >= 1 &&
         static_cast<std::int64_t>(PositionDNA) + len - 1 <= GetDNALength()) {
         for (std::int32_t i = 1; i <= len; ++i) {
-            const char b = oligo[static_cast<std::size_t>(i - 1)];
+            // The model's length can outrun its oligo (SetNumeric with a long
+            // length sets only the length): those places hold no base.
+            const std::size_t at = static_cast<std::size_t>(i - 1);
+            const char b = at < oligo.size() ? oligo[at] : '\0';
             if (direct) {
                 const char d = GiveBase(PositionDNA + i - 1);
                 const std::uint8_t h = CheckBaseSimilarity(b, d);

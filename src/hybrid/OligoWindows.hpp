@@ -67,7 +67,8 @@ public:
     // The same against the complement of the sequence base: pairing.
     virtual std::uint8_t CheckBasePair(char BaseOligo, char BaseDNA) const;
     // Compares the model's oligo with the window at PositionDNA on the strands
-    // CheckOn names. A window that does not fit gives counts of 0.
+    // CheckOn names. A window that does not fit gives counts of 0. The window
+    // is as long as the model; places past the end of its oligo match nothing.
     virtual TRecSimilarity GetSimilarity(std::int32_t PositionDNA);
     bool EvaluateNoSimBases(const TRecSimilarity &Similarity) const;
     bool EvaluateBlockSize(const TRecSimilarity &Similarity) const;

@@ -3,8 +3,12 @@
 
 #include "text/Errors.hpp"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,22 +20,74 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Where a chain of symbolic links ends, and whether it runs through /proc,
+// whose links name open descriptors rather than places to write (/dev/stdout
+// and /dev/fd/N lead there).
+struct LinkEnd {
+    std::string path;
+    bool throughProc = false;
+};
+
+bool IsProcPath(const std::string &path) {
+    std::error_code ec;
+    const std::string full = fs::absolute(fs::path(path), ec).lexically_normal().string();
+    return !ec && full.rfind("/proc/", 0) == 0;
+}
+
 // Follows a chain of symbolic links to the path the bytes belong at; a
 // dangling link resolves to the file it would create.
-std::string ResolveLinks(const std::string &path) {
-    std::string current = path;
+LinkEnd ResolveLinks(const std::string &path) {
+    LinkEnd end{path, IsProcPath(path)};
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st {};
-        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return current;
+        if (::lstat(end.path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return end;
         std::error_code ec;
-        const fs::path target = fs::read_symlink(current, ec);
+        const fs::path target = fs::read_symlink(end.path, ec);
         if (ec)
-            return current;
-        current = target.is_absolute() ? target.string()
-                                       : (fs::path(current).parent_path() / target).string();
+            return end;
+        end.path = target.is_absolute() ? target.string()
+                                        : (fs::path(end.path).parent_path() / target).string();
+        end.throughProc = end.throughProc || IsProcPath(end.path);
     }
     throw IoError(path, "cannot create: too many levels of symbolic links");
+}
+
+// The signal cleanup's list of live temporary files. A handler may read it at
+// any moment, from any thread: fixed slots, each a path and a lock-free state.
+constexpr int kCleanupSlots = 64;
+constexpr std::size_t kCleanupPathMax = 4096;
+enum SlotState : int { kFree, kBusy, kLive };
+std::atomic<int> cleanupState[kCleanupSlots];
+char cleanupPath[kCleanupSlots][kCleanupPathMax];
+
+// The slot now holding `path`, or -1 when there is none to spare (the file
+// is then only removed by the writer itself).
+int RegisterTemporary(const std::string &path) {
+    if (path.size() >= kCleanupPathMax)
+        return -1;
+    for (int i = 0; i < kCleanupSlots; ++i) {
+        int expected = kFree;
+        if (cleanupState[i].compare_exchange_strong(expected, kBusy)) {
+            std::memcpy(cleanupPath[i], path.c_str(), path.size() + 1);
+            cleanupState[i].store(kLive);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void ReleaseTemporary(int &slot) {
+    if (slot >= 0)
+        cleanupState[slot].store(kFree);
+    slot = -1;
+}
+
+void RemoveTemporariesAndExit(int signal) {
+    for (int i = 0; i < kCleanupSlots; ++i)
+        if (cleanupState[i].load() == kLive)
+            ::unlink(cleanupPath[i]);
+    ::_exit(128 + signal);
 }
 
 bool IsSpecialFile(const std::string &path) {
@@ -47,10 +103,15 @@ mode_t CreationMode() {
 
 } // namespace
 
-OutputWriter::OutputWriter(const std::string &path) : path_(path), final_(ResolveLinks(path)) {
+OutputWriter::OutputWriter(const std::string &path) : path_(path) {
+    const LinkEnd end = ResolveLinks(path);
+    final_ = end.path;
     errno = 0;
-    if (IsSpecialFile(final_)) {
-        file_ = std::fopen(final_.c_str(), "wb");
+    if (IsSpecialFile(path_) || end.throughProc) {
+        // Opened by the name as given: the system follows /proc's links to
+        // descriptors (a pipe behind /dev/stdout) where a path cannot.
+        final_ = path_;
+        file_ = std::fopen(path_.c_str(), "wb");
         if (file_ == nullptr)
             throw IoError(path_, "cannot create: " + SystemReason());
         return;
@@ -69,12 +130,14 @@ OutputWriter::OutputWriter(const std::string &path) : path_(path), final_(Resolv
     if (fd < 0)
         throw IoError(path_, "cannot create: " + SystemReason());
     temp_ = name.data();
+    slot_ = RegisterTemporary(temp_);
     ::fchmod(fd, CreationMode());
     file_ = ::fdopen(fd, "wb");
     if (file_ == nullptr) {
         const std::string reason = SystemReason();
         ::close(fd);
         ::unlink(temp_.c_str());
+        ReleaseTemporary(slot_);
         temp_.clear();
         throw IoError(path_, "cannot create: " + reason);
     }
@@ -114,6 +177,7 @@ void OutputWriter::Commit() {
         Discard();
         throw IoError(path_, "cannot create: " + why);
     }
+    ReleaseTemporary(slot_);
     committed_ = true;
 }
 
@@ -124,7 +188,33 @@ void OutputWriter::Discard() noexcept {
     }
     if (!temp_.empty())
         ::unlink(temp_.c_str());
+    ReleaseTemporary(slot_);
     temp_.clear();
+}
+
+void PrepareProcessForOutput() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lowest free number is fd itself; the wrong direction keeps
+        // reads of a closed input and writes to a closed output failing.
+        const int taken = ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+        if (taken >= 0 && taken != fd) {
+            ::dup2(taken, fd);
+            ::close(taken);
+        }
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction previous {};
+        // A signal the caller ignores (a background job's SIGINT) stays ignored.
+        if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action {};
+        action.sa_handler = RemoveTemporariesAndExit;
+        sigfillset(&action.sa_mask);
+        ::sigaction(signal, &action, nullptr);
+    }
 }
 
 } // namespace quintrel

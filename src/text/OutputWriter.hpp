@@ -7,7 +7,12 @@
 // when complete. A symbolic link is followed: the file it points to gets the
 // results, the link stays. A FIFO, a character device or any other file that
 // is not a regular file (/dev/stdout, /dev/null) is written directly and
-// never renamed or removed.
+// never renamed or removed; so is a path whose links run through /proc
+// (/dev/stdout redirected to a file), since the file behind such a link
+// belongs to an open descriptor that must keep it.
+//
+// A process that writes files installs the signal cleanup once at start, so
+// that an interrupted run leaves no temporary file behind.
 #pragma once
 
 #include <cstdio>
@@ -47,6 +52,17 @@ private:
     std::string temp_;  // temporary file beside final_; empty when writing directly
     std::FILE *file_ = nullptr;
     bool committed_ = false;
+    int slot_ = -1; // entry in the signal cleanup's list of live temporary files
 };
+
+// Prepares a program that writes files through OutputWriter, once, first
+// thing in main: SIGINT, SIGTERM and SIGHUP remove the temporary file of every
+// writer still open and end the process with status 128 + the signal number;
+// SIGPIPE is ignored, so that a closed pipe fails the write that met it (an
+// error like any other) instead of killing the process with its temporary
+// file; and a standard descriptor that is closed (0, 1, 2) is taken by
+// /dev/null opened the wrong way round, so that no output file is ever given
+// one of those numbers and writes to the closed stream still fail.
+void PrepareProcessForOutput();
 
 } // namespace quintrel

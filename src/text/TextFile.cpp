@@ -5,15 +5,22 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace quintrel {
 
-LineReader::LineReader(const std::string &fileName, std::size_t blockSize)
-    : fileName_(fileName), buffer_(blockSize < 16 ? 16 : blockSize) {
+LineReader::LineReader(const std::string &fileName, std::size_t blockSize) : fileName_(fileName) {
     errno = 0;
     file_ = std::fopen(fileName.c_str(), "rb");
     if (file_ == nullptr)
         throw IoError(fileName, "cannot open for reading: " + SystemReason());
+    // A small regular file (a probe list, an energy file) needs no full block;
+    // the block still grows if the file does.
+    struct stat st {};
+    if (::fstat(::fileno(file_), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+        static_cast<std::size_t>(st.st_size) < blockSize)
+        blockSize = static_cast<std::size_t>(st.st_size) + 1;
+    buffer_.resize(blockSize < 16 ? 16 : blockSize);
 }
 
 LineReader::~LineReader() {

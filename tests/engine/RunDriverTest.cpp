@@ -27,6 +27,23 @@ TEST(ReadersTest, TargetListSkipsOnlyEmptyLinesAndAppends) {
     EXPECT_EQ(p.DNAFileList, (std::vector<std::string>{"a.fa", "", "  ", "b.fa"}));
 }
 
+// A list saved with CR LF line ends gives the same entries from every list
+// reader; a lone CR inside a line stays part of it.
+TEST(ReadersTest, CrLfLineEndsGiveTheSameEntriesInEveryReader) {
+    ScratchDir dir;
+    const std::string file = dir.Write("list.txt", "a.fa\r\n\r\n  \r\nb\rc.fa\r\nd.fa\r");
+    TKEFparameters p;
+    p.DNAListFileName = file;
+    p.ProbeFile = file;
+    ReadDNAList(p);
+    EXPECT_EQ(p.DNAFileList, (std::vector<std::string>{"a.fa", "  ", "b\rc.fa", "d.fa"}));
+    ReadDNASequences(file, p);
+    EXPECT_EQ(p.DNAFileList, (std::vector<std::string>{"a.fa", "", "  ", "b\rc.fa", "d.fa"}));
+    TProbes probes;
+    ReadProbes(p, probes);
+    EXPECT_EQ(probes, p.DNAFileList);
+}
+
 TEST(ReadersTest, EveryProbeLineIsAProbe) {
     ScratchDir dir;
     std::string content;

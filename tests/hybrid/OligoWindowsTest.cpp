@@ -103,6 +103,29 @@ TEST(DNAoligoTest, SimilarityOnBothStrands) {
     EXPECT_TRUE(outside.PatternDir.empty());
 }
 
+// SetNumeric with a length of 16 or more changes only the model's length, so
+// the model may be longer than its oligo: the window keeps the model's length
+// and the places past the oligo hold no base, so they match nothing.
+TEST(DNAoligoTest, ModelLongerThanItsOligoComparesOnlyTheOligo) {
+    TDNAoligoEmp o;
+    const std::string window = "ACGTACGTACGTACGTACGTACGTACGTACGTACGTACGT"; // 40
+    o.SetSequence("GG" + window + "CC");
+    o.OligoEmpirical().SetOligonucleotide(window.substr(0, 20));
+    o.OligoEmpirical().SetNumeric(5, 40);
+    ASSERT_EQ(o.OligoEmpirical().Len(), 40);
+    ASSERT_EQ(o.OligoEmpirical().Sequence().size(), 20u);
+    const TRecSimilarity r = o.GetSimilarity(3);
+    EXPECT_EQ(r.PatternDir, std::string(20, ':') + std::string(20, ' '));
+    EXPECT_EQ(r.Direct, 20);
+    EXPECT_EQ(r.BlockDir, 20);
+    EXPECT_EQ(r.PatternCom.size(), 40u);
+    o.SetMismatchAsSymbol(true);
+    EXPECT_EQ(o.GetSimilarity(3).PatternDir, std::string(20, ':') + window.substr(20));
+    o.SetCheckOn(TCheckOn::dire);
+    o.SetMinBasesSim(20);
+    EXPECT_EQ(o.SearchSimilarity(1, 44).Position, 3);
+}
+
 TEST(DNAoligoTest, SearchFindsTheFirstQualifyingWindow) {
     TDNAoligoEmp o;
     o.SetSequence("GGGGCTAGCTTTTCTAGC");
