@@ -120,7 +120,9 @@ OutputWriter::OutputWriter(const std::string &path) : path_(path) {
     const fs::path folder = finalPath.has_parent_path() ? finalPath.parent_path() : fs::path(".");
     // A hidden, unique name in the same folder, so that the rename stays on
     // one file system and never meets a user's file.
-    std::string pattern = (folder / ("." + finalPath.filename().string())).string();
+    std::string hidden(1, '.');
+    hidden += finalPath.filename().string();
+    std::string pattern = (folder / hidden).string();
     if (pattern.size() > 200)
         pattern = (folder / ".quintrel").string();
     pattern += ".XXXXXX";
