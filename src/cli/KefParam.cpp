@@ -26,7 +26,8 @@ enum class TParam : std::uint8_t {
     Format,
     NNFile,
     NNInitFile,
-    Draft
+    Draft,
+    Threads
 };
 
 struct TParamName {
@@ -34,7 +35,7 @@ struct TParamName {
     std::string_view Name;
 };
 
-constexpr std::array<TParamName, 12> kNames{{
+constexpr std::array<TParamName, 13> kNames{{
     {TParam::TargetList, "TARGETLIST"},
     {TParam::ProbeFile, "PROBEFILE"},
     {TParam::ResultsFile, "RESULTSFILE"},
@@ -47,6 +48,7 @@ constexpr std::array<TParamName, 12> kNames{{
     {TParam::NNFile, "NNFILE"},
     {TParam::NNInitFile, "NNINITFILE"},
     {TParam::Draft, "DRAFT"},
+    {TParam::Threads, "THREADS"},
 }};
 
 std::optional<TParam> CheckParam(std::string_view token) {
@@ -145,6 +147,11 @@ std::string Store(TParam param, std::string_view value, TKefRun &run) {
         return StoreWord(value, kFormatWords, p.ResultsFormat);
     case TParam::Draft:
         return StoreWord(value, kYesNoWords, run.Draft);
+    case TParam::Threads: {
+        const std::optional<std::int32_t> n = NonNegativeInt(value);
+        return StoreNumber(n && *n > 0 ? n : std::nullopt, p.Threads,
+                           "a whole number of 1 or more");
+    }
     }
     return {};
 }
@@ -192,7 +199,9 @@ void ShowHelp(std::ostream &Out) {
         << "-FORMAT       : Results file layout: compressed or detailed [default compressed]\n"
         << "-NNFILE       : Nearest-neighbour mismatch energy file [default: shipped file]\n"
         << "-NNINITFILE   : Initiation energy file [default: shipped file]\n"
-        << "-DRAFT        : yes runs the draft search over one joined sequence [default no]\n";
+        << "-DRAFT        : yes runs the draft search over one joined sequence [default no]\n"
+        << "-THREADS      : Threads that search; the results do not depend on it\n"
+        << "                [default: the cores this process may use]\n";
 }
 
 void SetParams(const TArrayData &Data, TKefRun &Run, std::ostream &Out) {

@@ -31,7 +31,18 @@ struct TKEFparameters {
     std::string ResultsFile;                          // results file to write
     std::string GlobalFile;                           // not used by the run
     TGlobalInfo SitesGlobal = TGlobalInfo::matchonly; // not used by the run
+    std::int32_t Threads = 0; // threads that search; 0: the cores this process may use
 };
+
+// The cores this process may run on (its CPU affinity), at least 1.
+std::int32_t DefaultThreads();
+
+// InputError when the draft form cannot search a target of Length bases:
+// joined with its reverse complement it would pass 2147483647 bases.
+void CheckDraftLength(const std::string &FileName, std::int64_t Length, TStrand Strand);
+
+// Standard error when it is a terminal, for the progress line; else null.
+std::ostream *ProgressIfTerminal();
 
 // Appends every non-empty line of DNAListFileName, as read (a CR LF line end
 // counts as a line end), to DNAFileList.
@@ -75,6 +86,9 @@ std::string SiteLine(TResultsFormat Format, std::int32_t NoSites, std::int32_t N
 // Searches every probe in every target and writes the results file. The file
 // is complete or absent (OutputWriter). Progress lines
 // and warnings go to Out; failures are thrown (IoError, InputError).
+// KEFparameters.Threads threads search; the bytes written do not depend on
+// how many. While the run lasts, standard error, when it is a terminal, gets
+// one line redrawn in place (targets done, elapsed time, time left).
 void RunKef(const TProbes &Probes, const TKEFparameters &KEFparameters, std::ostream &Out);
 // The same search over one sequence made of the strands to search (direct,
 // a non-base joint, reverse complement); the target blocks have no length line.
