@@ -243,7 +243,9 @@ void ShowHelp(std::ostream &Out) {
         << "-MERGE        : File listing, in order, the results files of runs over consecutive\n"
         << "                parts of one target list; they are joined into -RESULTSFILE\n"
         << "                (a line may add a tab and the part's -SITESFILE, another tab and\n"
-        << "                its -BEDFILE); no search is run\n";
+        << "                its -BEDFILE); no search is run\n"
+        << "-THREADS      : Threads that search; the results do not depend on it\n"
+        << "                [default: the cores this process may use]\n";
 }
 
 void SetParams(const TArrayData &Data, TKefRun &Run, std::ostream &Out) {

@@ -13,11 +13,24 @@
 #include "text/TextUtils.hpp"
 #include "thermo/OligoModel.hpp"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <climits>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <exception>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <sched.h>
 #include <string_view>
+#include <thread>
+#include <unistd.h>
 
 namespace quintrel {
 
@@ -185,6 +198,32 @@ std::string SiteLine(TResultsFormat Format, std::int32_t NoSites, std::int32_t N
     return line + LongLine;
 }
 
+std::int32_t DefaultThreads() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0)
+            return n;
+    }
+    const unsigned n = std::thread::hardware_concurrency();
+    return n > 0 ? static_cast<std::int32_t>(n) : 1;
+}
+
+void CheckDraftLength(const std::string &FileName, std::int64_t Length, TStrand Strand) {
+    const std::int64_t joined = Strand == TStrand::tsboth ? 2 * Length + 1 : Length;
+    if (joined > INT32_MAX)
+        throw InputError(FileName, 0,
+                         "the draft search joins both strands into one sequence of " +
+                             std::to_string(joined) +
+                             " bases, more than the 2147483647 it can search; search this "
+                             "target without -DRAFT");
+}
+
+std::ostream *ProgressIfTerminal() {
+    return isatty(STDERR_FILENO) ? &std::cerr : nullptr;
+}
+
 namespace {
 
 // What the probe loop needs to know about one probe, worked out once per run.
@@ -193,6 +232,7 @@ struct TProbePlan {
     bool Searched = false;
     std::int32_t WordSize = 0;
     std::int32_t HitCutoff = 0;
+    TProbeWords Words; // looked up in every target
 };
 
 // A site found in one record of a target.
@@ -203,6 +243,9 @@ struct TFoundSite {
     std::int32_t RecordPosition = 0;    // on the record, or on its reverse complement
 };
 
+// The sites of the probes of one task that found any, in probe order.
+using TTaskSites = std::vector<std::pair<std::int32_t, std::vector<TFoundSite>>>;
+
 // What one probe leaves in one target: its results-file line (empty when it
 // has none) and, when asked for, the rows of the sites table.
 struct TProbeOutput {
@@ -210,53 +253,322 @@ struct TProbeOutput {
     std::vector<TSiteRow> Rows;
 };
 
-// One hybridization run, either form. The target loop searches the probes
-// grouped by seed word size, so that each record is indexed once per word
-// size whatever the probe order, and writes the lines in probe order.
+// One target on its way through the run: loaded in list order, searched by
+// any thread, written in list order. The sequence and the word indexes are
+// only read once the searches start.
+struct TTargetJob {
+    std::int32_t Number = 0;
+    std::uint64_t Serial = 0;
+    std::string FileName;            // as listed
+    TSequenceFile File;              // every record, bases laid end to end
+    std::vector<std::string> Notes;  // warnings, printed when the target is written
+    std::vector<std::size_t> Slots;  // the records searched (those with bases), in file order
+    std::vector<std::string> Drafts; // draft form: each searched record joined with its complement
+    bool Loaded = false;
+    std::exception_ptr Failure;    // from loading or from a search; thrown when written
+    std::vector<TTaskSites> Found; // by task, tasks record after record
+    std::size_t Held = 0;          // bases held for the search
+
+    // What is searched for the record in `Slot`.
+    std::string_view Searched(std::size_t Slot) const {
+        if (!Drafts.empty())
+            return Drafts[Slot];
+        return File.RecordBases(File.Records[Slots[Slot]]);
+    }
+    // One index per searched record and word-size group (record-major),
+    // built by the first search that needs it and dropped when the last
+    // search of the group in that record is done.
+    struct TGroupIndex {
+        std::once_flag Built;
+        TWordIndex Index;
+        std::atomic<std::int32_t> TasksLeft{0};
+    };
+    std::vector<std::unique_ptr<TGroupIndex>> Groups;
+    std::atomic<std::int32_t> TasksLeft{0};
+    std::int32_t Tasks = 0;
+};
+
+// A run of probes of one group in one record of a target.
+struct TTask {
+    TTargetJob *Job = nullptr;
+    std::size_t Slot = 0; // of the searched records
+    std::size_t Group = 0;
+    std::size_t From = 0, To = 0; // members of the group
+    std::size_t Id = 0;           // where its sites go in the job
+};
+
+// What one thread keeps from search to search: its own copy of the target
+// and mismatch model (the scoring changes both), vote table and site lists.
+struct TWorker {
+    TWorker(const std::string &NNFile, const std::string &NNInitFile) : Dna(NNFile, NNInitFile) {}
+    TDNAoligoMismatch Dna;
+    std::uint64_t Loaded = 0; // serial of the target held in Dna, 0 none
+    std::size_t LoadedSlot = 0;
+    TVoteTable Votes;
+    TSitesList Sites;
+    THybSitesList HybSites;
+};
+
+// The progress line on a terminal: targets done of all, elapsed time and the
+// time left, redrawn in place a few times a second once the run is past its
+// first second.
+class TProgressLine {
+public:
+    TProgressLine(std::ostream *Out, std::size_t Targets)
+        : FOut(Out), FTargets(Targets), FStart(std::chrono::steady_clock::now()),
+          FSharesTerminal(isatty(STDOUT_FILENO) != 0) {}
+
+    void Show(std::size_t Done, double Fraction) {
+        if (!FOut)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        const double elapsed = std::chrono::duration<double>(now - FStart).count();
+        if (elapsed < 1.0 || now - FLast < std::chrono::milliseconds(250))
+            return;
+        FLast = now;
+        std::string line = "kef: target " + std::to_string(Done) + " of " +
+                           std::to_string(FTargets) + " done, " + Clock(elapsed) + " elapsed";
+        if (Fraction > 0.0)
+            line += ", about " + Clock(elapsed * (1.0 - Fraction) / Fraction) + " left";
+        Draw(line);
+    }
+    // Takes the line away when standard output shares the terminal, so that
+    // it may write there.
+    void MakeRoom() {
+        if (FSharesTerminal)
+            Draw({});
+    }
+    void Erase() { Draw({}); }
+
+private:
+    static std::string Clock(double seconds) {
+        const auto s = static_cast<long>(seconds + 0.5);
+        char text[32];
+        if (s >= 3600)
+            std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+        else
+            std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+        return text;
+    }
+    void Draw(const std::string &line) {
+        if (!FOut || (line.empty() && FShown == 0))
+            return;
+        std::string text = "\r" + line;
+        if (line.size() < FShown)
+            text.append(FShown - line.size(), ' ').append("\r").append(line);
+        *FOut << text << std::flush;
+        FShown = line.size();
+    }
+
+    std::ostream *FOut;
+    std::size_t FTargets;
+    std::chrono::steady_clock::time_point FStart;
+    std::chrono::steady_clock::time_point FLast{};
+    bool FSharesTerminal;
+    std::size_t FShown = 0;
+};
+
+// One hybridization run, either form. Targets are read in list order, a few
+// ahead of the one being written; each is indexed once per seed word size
+// and its probes are searched in runs by every thread, the main one too.
+// Lines go to the results file in probe order, target after target, so that
+// the bytes do not depend on the number of threads.
 class TKefRun {
 public:
-    TKefRun(const TProbes &Probes, const TKEFparameters &P, std::ostream &Out, bool Draft)
-        : FProbes(Probes), FP(P), FOut(Out), FDraft(Draft) {}
+    TKefRun(const TProbes &Probes, const TKEFparameters &P, std::ostream &Out, bool Draft,
+            std::ostream *Progress)
+        : FProbes(Probes), FP(P), FOut(Out), FDraft(Draft),
+          FProgress(Progress, P.DNAFileList.size()) {}
 
-    void Run() {
-        PlanProbes();
-        TDNAoligoMismatch dna(FP.NNFile, FP.NNInitFile);
-        OutputWriter arch(FP.ResultsFile);
-        TSiteTables tables(FP.SitesFile, FP.BedFile);
-        PrintHeader(arch, FP);
-        std::int32_t n = 0;
-        for (const std::string &path : FP.DNAFileList)
-            SearchTarget(++n, path, dna, arch, tables);
-        tables.Commit();
-        arch.Commit();
-    }
+    void Run();
 
 private:
     void PlanProbes();
-    void SearchTarget(std::int32_t n, const std::string &path, TDNAoligoMismatch &dna,
-                      OutputWriter &arch, TSiteTables &tables);
-    void SearchRecord(const TSequenceFile &file, std::size_t record, TDNAoligoMismatch &dna,
-                      std::vector<std::vector<TFoundSite>> &found);
-    void PrepareDraftSequence(TDNAoligoMismatch &dna, std::int32_t lenInitial) const;
-    void CollectSites(std::int32_t noProbe, TDNAoligoMismatch &dna, std::size_t record,
-                      std::int32_t lenInitial, std::vector<TFoundSite> &found);
-    TProbeOutput ProbeOutput(std::int32_t noProbe, const TSequenceFile &file,
-                             const std::string &path, const std::vector<TFoundSite> &found,
-                             TDNAoligoMismatch &dna, bool rows) const;
+    std::unique_ptr<TTargetJob> Load(std::int32_t n, const std::string &path);
+    void Write(TTargetJob &job, OutputWriter &arch, TSiteTables &tables);
+    void Execute(TWorker &worker, const TTask &task);
+    void Finished(TTargetJob &job);
+    bool TakeTask(TTask &task);
+    void WorkerLoop(TWorker &worker);
+    void Stop();
+    double DoneFraction(std::size_t written) const;
+    std::vector<TFoundSite> CollectSites(std::int32_t noProbe, TWorker &worker,
+                                         const TTargetJob &job, std::size_t slot,
+                                         const TWordIndex &index) const;
+    void Gather(std::vector<TFoundSite> &to, std::vector<TFoundSite> &&from) const;
+    TProbeOutput ProbeOutput(std::int32_t noProbe, const TTargetJob &job,
+                             const std::vector<TFoundSite> &found, bool rows) const;
     std::string PositionField(const TSequenceFile &file, const TFoundSite &found) const;
 
     const TProbes &FProbes;
     const TKEFparameters &FP;
     std::ostream &FOut;
     const bool FDraft;
+    TProgressLine FProgress;
     std::vector<TProbePlan> FPlans;
     // Probe indexes by word size, sizes in order of first use.
     std::vector<std::pair<std::int32_t, std::vector<std::int32_t>>> FGroups;
-    std::unique_ptr<TLookupTable> FLookupTable;
-    TVoteTable FVotes;
-    TSitesList FSites;
-    THybSitesList FHybSites;
+    std::size_t FThreadCount = 1;
+    std::size_t FSearched = 0; // probes searched in every target
+    // Bases times probes worth a task of its own: some milliseconds of search.
+    static constexpr double kWorkPerTask = 64.0 * 1024 * 1024;
+    std::vector<std::unique_ptr<TWorker>> FWorkers; // [0] is the main thread's
+    std::vector<std::thread> FThreads;
+    std::deque<std::unique_ptr<TTargetJob>> FWindow; // loaded, not yet written
+    std::mutex FMutex;
+    std::condition_variable FWork; // a task was queued, or the run stops
+    std::condition_variable FDone; // a target's searches are all done
+    std::deque<TTask> FQueue;
+    bool FStopping = false;
+    std::uint64_t FSerial = 0;
 };
+
+void TKefRun::Run() {
+    PlanProbes();
+    const std::size_t threads =
+        static_cast<std::size_t>(FP.Threads > 0 ? FP.Threads : DefaultThreads());
+    FThreadCount = threads;
+    for (const auto &group : FGroups)
+        FSearched += group.second.size();
+    for (std::size_t i = 0; i < threads; ++i)
+        FWorkers.push_back(std::make_unique<TWorker>(FP.NNFile, FP.NNInitFile));
+    OutputWriter arch(FP.ResultsFile);
+    TSiteTables tables(FP.SitesFile, FP.BedFile);
+    PrintHeader(arch, FP);
+    try {
+        for (std::size_t i = 1; i < threads; ++i)
+            FThreads.emplace_back([this, i] { WorkerLoop(*FWorkers[i]); });
+        const std::size_t targets = FP.DNAFileList.size();
+        // Targets held at once: enough to keep every thread busy on small
+        // ones, no second one beyond kAheadBases of held sequence.
+        const std::size_t ahead = 4 * threads;
+        constexpr std::size_t kAheadBases = std::size_t{1} << 26;
+        std::size_t held = 0;
+        std::size_t loaded = 0;
+        std::size_t written = 0;
+        while (written < targets) {
+            while (loaded < targets && FWindow.size() < ahead &&
+                   (FWindow.empty() || held < kAheadBases)) {
+                auto job = Load(static_cast<std::int32_t>(loaded + 1), FP.DNAFileList[loaded]);
+                ++loaded;
+                held += job->Held;
+                std::lock_guard lock(FMutex);
+                FWindow.push_back(std::move(job));
+            }
+            TTargetJob &front = *FWindow.front();
+            if (front.TasksLeft.load(std::memory_order_acquire) == 0) {
+                FProgress.MakeRoom();
+                Write(front, arch, tables);
+                held -= front.Held;
+                std::lock_guard lock(FMutex);
+                FWindow.pop_front();
+                ++written;
+                continue;
+            }
+            TTask task;
+            if (TakeTask(task)) {
+                Execute(*FWorkers[0], task);
+            } else {
+                std::unique_lock lock(FMutex);
+                FDone.wait_for(lock, std::chrono::milliseconds(100), [&] {
+                    return front.TasksLeft.load(std::memory_order_acquire) == 0 || !FQueue.empty();
+                });
+            }
+            FProgress.Show(written, DoneFraction(written));
+        }
+    } catch (...) {
+        Stop();
+        FProgress.Erase();
+        throw;
+    }
+    Stop();
+    FProgress.Erase();
+    tables.Commit();
+    arch.Commit();
+}
+
+void TKefRun::Stop() {
+    {
+        std::lock_guard lock(FMutex);
+        FStopping = true;
+        FQueue.clear();
+    }
+    FWork.notify_all();
+    for (std::thread &t : FThreads)
+        t.join();
+    FThreads.clear();
+}
+
+double TKefRun::DoneFraction(std::size_t written) const {
+    const std::size_t targets = FP.DNAFileList.size();
+    if (targets == 0)
+        return 1.0;
+    double done = static_cast<double>(written);
+    for (const auto &job : FWindow)
+        if (job->Tasks > 0)
+            done += 1.0 - static_cast<double>(job->TasksLeft.load()) / job->Tasks;
+    return done / static_cast<double>(targets);
+}
+
+bool TKefRun::TakeTask(TTask &task) {
+    std::lock_guard lock(FMutex);
+    if (FQueue.empty())
+        return false;
+    task = FQueue.front();
+    FQueue.pop_front();
+    return true;
+}
+
+void TKefRun::WorkerLoop(TWorker &worker) {
+    for (;;) {
+        TTask task;
+        {
+            std::unique_lock lock(FMutex);
+            FWork.wait(lock, [&] { return FStopping || !FQueue.empty(); });
+            if (FStopping)
+                return;
+            task = FQueue.front();
+            FQueue.pop_front();
+        }
+        Execute(worker, task);
+    }
+}
+
+void TKefRun::Execute(TWorker &worker, const TTask &task) {
+    TTargetJob &job = *task.Job;
+    TTargetJob::TGroupIndex &group = *job.Groups[task.Slot * FGroups.size() + task.Group];
+    const auto &[wordSize, members] = FGroups[task.Group];
+    try {
+        const std::string_view sequence = job.Searched(task.Slot);
+        std::call_once(group.Built, [&] { group.Index.Build(sequence, wordSize); });
+        if (worker.Loaded != job.Serial || worker.LoadedSlot != task.Slot) {
+            worker.Dna.SetSequence(std::string(sequence));
+            worker.Loaded = job.Serial;
+            worker.LoadedSlot = task.Slot;
+        }
+        TTaskSites &found = job.Found[task.Id];
+        for (std::size_t i = task.From; i < task.To; ++i) {
+            std::vector<TFoundSite> sites =
+                CollectSites(members[i], worker, job, task.Slot, group.Index);
+            if (!sites.empty())
+                found.emplace_back(members[i], std::move(sites));
+        }
+    } catch (...) {
+        std::lock_guard lock(FMutex);
+        if (!job.Failure)
+            job.Failure = std::current_exception();
+    }
+    if (group.TasksLeft.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        group.Index = TWordIndex(); // the group's last search: free the index
+    Finished(job);
+}
+
+void TKefRun::Finished(TTargetJob &job) {
+    if (job.TasksLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        std::lock_guard lock(FMutex); // the main thread checks, then waits, under the lock
+        FDone.notify_all();
+    }
+}
 
 void TKefRun::PlanProbes() {
     std::map<std::int32_t, std::size_t> groupOf;
@@ -280,6 +592,7 @@ void TKefRun::PlanProbes() {
                 plan.Searched = true;
         }
         if (plan.Searched) {
+            plan.Words = ProbeWords(probe, plan.WordSize);
             auto [it, fresh] = groupOf.try_emplace(plan.WordSize, FGroups.size());
             if (fresh)
                 FGroups.push_back({plan.WordSize, {}});
@@ -289,41 +602,105 @@ void TKefRun::PlanProbes() {
     }
 }
 
-void TKefRun::PrepareDraftSequence(TDNAoligoMismatch &dna, std::int32_t lenInitial) const {
-    // Both strands become one sequence joined by a character that is not a
-    // base, so that no indexed word spans the joint.
-    if (FP.Strand == TStrand::tsboth)
-        dna.SetSequence(dna.Sequence() + "X" + dna.GetComplementarySection(1, lenInitial));
-    else if (FP.Strand == TStrand::tsComplementary)
-        dna.SetSequence(dna.GetComplementarySection(1, lenInitial));
+std::unique_ptr<TTargetJob> TKefRun::Load(std::int32_t n, const std::string &path) {
+    auto job = std::make_unique<TTargetJob>();
+    job->Number = n;
+    job->Serial = ++FSerial;
+    job->FileName = path;
+    try {
+        job->File = ReadSequenceFile(path);
+        const std::vector<TSequenceRecord> &records = job->File.Records;
+        for (std::size_t r = 0; r < records.size(); ++r) {
+            if (records[r].Length > 0)
+                job->Slots.push_back(r);
+            else if (records.size() > 1) // a lone record is a plain target, empty or not
+                job->Notes.push_back("Warning: target " + std::to_string(n) + " (" + path +
+                                     "), record \"" + records[r].Name + "\" at line " +
+                                     std::to_string(records[r].Line) +
+                                     " has no bases and is skipped\n");
+        }
+        job->Held = job->File.Bases.size();
+        if (FDraft)
+            for (std::size_t slot : job->Slots) {
+                // Both strands become one sequence joined by a character that
+                // is not a base, so that no indexed word spans the joint.
+                const std::string_view bases = job->File.RecordBases(records[slot]);
+                const auto length = static_cast<std::int32_t>(bases.size());
+                CheckDraftLength(path, length, FP.Strand);
+                Tdnaclass dna;
+                dna.SetSequence(std::string(bases));
+                if (FP.Strand == TStrand::tsboth)
+                    dna.SetSequence(dna.Sequence() + "X" + dna.GetComplementarySection(1, length));
+                else if (FP.Strand == TStrand::tsComplementary)
+                    dna.SetSequence(dna.GetComplementarySection(1, length));
+                job->Held += dna.Sequence().size();
+                job->Drafts.push_back(dna.Sequence());
+            }
+    } catch (...) {
+        job->Failure = std::current_exception();
+        return job;
+    }
+    job->Loaded = true;
+    // A small record is one task, so that threads take whole targets; a
+    // large one is cut into runs of probes, several per thread, so that every
+    // thread helps with it and the progress line moves on within it.
+    std::vector<TTask> tasks;
+    for (std::size_t slot = 0; slot < job->Slots.size(); ++slot) {
+        const double work = static_cast<double>(job->Searched(slot).size() + 1) * FSearched;
+        const double parts = std::clamp(work / kWorkPerTask, 1.0, 8.0 * FThreadCount);
+        for (std::size_t g = 0; g < FGroups.size(); ++g) {
+            job->Groups.push_back(std::make_unique<TTargetJob::TGroupIndex>());
+            const std::size_t members = FGroups[g].second.size();
+            const auto runs = static_cast<std::size_t>(
+                std::max(1.0, std::round(parts * members / std::max<std::size_t>(FSearched, 1))));
+            const std::size_t chunk = (members + runs - 1) / runs;
+            std::int32_t count = 0;
+            for (std::size_t from = 0; from < members; from += chunk, ++count)
+                tasks.push_back(
+                    TTask{job.get(), slot, g, from, std::min(members, from + chunk), tasks.size()});
+            job->Groups.back()->TasksLeft = count;
+        }
+    }
+    job->Found.resize(tasks.size());
+    job->Tasks = static_cast<std::int32_t>(tasks.size());
+    job->TasksLeft = job->Tasks;
+    if (!tasks.empty()) {
+        {
+            std::lock_guard lock(FMutex);
+            FQueue.insert(FQueue.end(), tasks.begin(), tasks.end());
+        }
+        FWork.notify_all();
+    }
+    return job;
 }
 
-void TKefRun::SearchTarget(std::int32_t n, const std::string &path, TDNAoligoMismatch &dna,
-                           OutputWriter &arch, TSiteTables &tables) {
-    const TSequenceFile file = ReadSequenceFile(path);
-    // A lone record is today's single-sequence target, empty or not: no warning.
-    if (file.Records.size() > 1)
-        for (const TSequenceRecord &record : file.Records)
-            if (record.Length == 0)
-                FOut << "Warning: target " << n << " (" << path << "), record \"" << record.Name
-                     << "\" at line " << record.Line << " has no bases and is skipped\n";
-    arch.WriteLine(file.Records.front().Header);
+void TKefRun::Write(TTargetJob &job, OutputWriter &arch, TSiteTables &tables) {
+    if (!job.Loaded)
+        std::rethrow_exception(job.Failure);
+    for (const std::string &note : job.Notes)
+        FOut << note;
+    arch.WriteLine(job.File.Records.front().Header);
     if (!FDraft)
-        arch.WriteLine(std::to_string(file.Bases.size()));
-    arch.WriteLine(path);
-    FOut << "Processing target " << n << " ... " << std::flush;
-
-    std::vector<std::vector<TFoundSite>> found(FProbes.size());
-    for (std::size_t r = 0; r < file.Records.size(); ++r)
-        if (file.Records[r].Length > 0)
-            SearchRecord(file, r, dna, found);
+        arch.WriteLine(std::to_string(job.File.Bases.size()));
+    arch.WriteLine(job.FileName);
+    FOut << "Processing target " << job.Number << " ... " << std::flush;
+    if (job.Failure)
+        std::rethrow_exception(job.Failure);
+    // Tasks run record after record, so each probe's sites come in file order.
+    std::vector<std::vector<TFoundSite>> sites(FProbes.size());
+    for (TTaskSites &task : job.Found)
+        for (auto &[noProbe, found] : task)
+            Gather(sites[static_cast<std::size_t>(noProbe)], std::move(found));
+    job.Found.clear();
     for (std::size_t i = 0; i < FProbes.size(); ++i) {
         const auto noProbe = static_cast<std::int32_t>(i);
         if (FPlans[i].Sentinel) {
             arch.WriteLine(SentinelLine(noProbe, FProbes[i]));
             continue;
         }
-        const TProbeOutput out = ProbeOutput(noProbe, file, path, found[i], dna, tables.Wanted());
+        if (sites[i].empty())
+            continue;
+        const TProbeOutput out = ProbeOutput(noProbe, job, sites[i], tables.Wanted());
         if (!out.Line.empty())
             arch.WriteLine(out.Line);
         tables.Write(out.Rows);
@@ -331,52 +708,18 @@ void TKefRun::SearchTarget(std::int32_t n, const std::string &path, TDNAoligoMis
     FOut << " OK \n";
 }
 
-void TKefRun::SearchRecord(const TSequenceFile &file, std::size_t record, TDNAoligoMismatch &dna,
-                           std::vector<std::vector<TFoundSite>> &found) {
-    dna.Clear();
-    dna.SetSequence(std::string(file.RecordBases(file.Records[record])));
-    const std::int32_t lenInitial = dna.GetDNALength();
-    if (FDraft)
-        PrepareDraftSequence(dna, lenInitial);
-    for (const auto &[wordSize, members] : FGroups) {
-        FLookupTable.reset(); // release the previous index before building the next
-        FLookupTable = std::make_unique<TLookupTable>(GetNumChains(wordSize));
-        MakeLookupTable(dna.Sequence(), wordSize, *FLookupTable);
-        for (std::int32_t noProbe : members)
-            CollectSites(noProbe, dna, record, lenInitial,
-                         found[static_cast<std::size_t>(noProbe)]);
+void TKefRun::Gather(std::vector<TFoundSite> &to, std::vector<TFoundSite> &&from) const {
+    if (FP.ResultStorage != TResultStorage::rsMoreStableSite) {
+        to.insert(to.end(), std::make_move_iterator(from.begin()),
+                  std::make_move_iterator(from.end()));
+        return;
     }
-    FLookupTable.reset();
-}
-
-void TKefRun::CollectSites(std::int32_t noProbe, TDNAoligoMismatch &dna, std::size_t record,
-                           std::int32_t lenInitial, std::vector<TFoundSite> &found) {
-    const std::string &probe = FProbes[static_cast<std::size_t>(noProbe)];
-    const TProbePlan &plan = FPlans[static_cast<std::size_t>(noProbe)];
-    FSites.Clear();
-    FHybSites.Clear();
-    // The draft form searches its joined sequence on the direct strand only.
-    HashProbe(FVotes, probe, plan.WordSize, *FLookupTable, dna.GetDNALength(), plan.HitCutoff,
-              FDraft ? TStrand::tsDirect : FP.Strand, FSites);
-    KefHybridization(dna, FSites, probe, noProbe, FP.Mismatches, FP.GCutoff, FP.Allowed,
-                     FP.ResultStorage, FHybSites);
-    for (FHybSites.First(); FHybSites.Status() != linked::TStatus::EOL; FHybSites.Next()) {
-        TFoundSite site{FHybSites.GetSite(), record, TStrand::tsDirect, 0};
-        site.RecordPosition = site.Site.Position;
-        if (!FDraft)
-            site.Strand = site.Site.Strand;
-        else if (site.Site.Position > lenInitial) // in the reverse-complement half
-            site.Strand = TStrand::tsComplementary, site.RecordPosition -= lenInitial + 1;
-        else if (FP.Strand == TStrand::tsComplementary)
-            site.Strand = TStrand::tsComplementary;
-        // The most stable site of the whole target: the first of the lowest energy.
-        if (FP.ResultStorage == TResultStorage::rsMoreStableSite && !found.empty()) {
-            if (site.Site.G < found.front().Site.G)
-                found.front() = std::move(site);
-        } else {
-            found.push_back(std::move(site));
-        }
-    }
+    // The most stable site of the whole target: the first of the lowest energy.
+    for (TFoundSite &site : from)
+        if (to.empty())
+            to.push_back(std::move(site));
+        else if (site.Site.G < to.front().Site.G)
+            to.front() = std::move(site);
 }
 
 std::string TKefRun::PositionField(const TSequenceFile &file, const TFoundSite &found) const {
@@ -394,11 +737,44 @@ std::string TKefRun::PositionField(const TSequenceFile &file, const TFoundSite &
     return position + (found.Strand == TStrand::tsDirect ? "d" : "c");
 }
 
-TProbeOutput TKefRun::ProbeOutput(std::int32_t noProbe, const TSequenceFile &file,
-                                  const std::string &path, const std::vector<TFoundSite> &found,
-                                  TDNAoligoMismatch &dna, bool rows) const {
+// The search of one probe in one record: depends on nothing but the record,
+// its index and the probe, so any thread may run it.
+std::vector<TFoundSite> TKefRun::CollectSites(std::int32_t noProbe, TWorker &worker,
+                                              const TTargetJob &job, std::size_t slot,
+                                              const TWordIndex &index) const {
+    const std::string &probe = FProbes[static_cast<std::size_t>(noProbe)];
+    const TProbePlan &plan = FPlans[static_cast<std::size_t>(noProbe)];
+    worker.Sites.Clear();
+    worker.HybSites.Clear();
+    const std::size_t record = job.Slots[slot];
+    const auto dnaLength = static_cast<std::int32_t>(job.Searched(slot).size());
+    const auto lenInitial = static_cast<std::int32_t>(job.File.Records[record].Length);
+    // The draft form searches its joined sequence on the direct strand only.
+    HashProbe(worker.Votes, probe, plan.Words, index, dnaLength, plan.HitCutoff,
+              FDraft ? TStrand::tsDirect : FP.Strand, worker.Sites);
+    KefHybridization(worker.Dna, worker.Sites, probe, noProbe, FP.Mismatches, FP.GCutoff,
+                     FP.Allowed, FP.ResultStorage, worker.HybSites);
+    std::vector<TFoundSite> found;
+    for (worker.HybSites.First(); worker.HybSites.Status() != linked::TStatus::EOL;
+         worker.HybSites.Next()) {
+        TFoundSite site{worker.HybSites.GetSite(), record, TStrand::tsDirect, 0};
+        site.RecordPosition = site.Site.Position;
+        if (!FDraft)
+            site.Strand = site.Site.Strand;
+        else if (site.Site.Position > lenInitial) // in the reverse-complement half
+            site.Strand = TStrand::tsComplementary, site.RecordPosition -= lenInitial + 1;
+        else if (FP.Strand == TStrand::tsComplementary)
+            site.Strand = TStrand::tsComplementary;
+        found.push_back(std::move(site));
+    }
+    return found;
+}
+
+TProbeOutput TKefRun::ProbeOutput(std::int32_t noProbe, const TTargetJob &job,
+                                  const std::vector<TFoundSite> &found, bool rows) const {
     const std::string &probe = FProbes[static_cast<std::size_t>(noProbe)];
     const auto index = static_cast<std::size_t>(noProbe);
+    const TSequenceFile &file = job.File;
     TProbeOutput out;
     std::string longLine;
     std::int32_t noSites = 0;
@@ -413,7 +789,7 @@ TProbeOutput TKefRun::ProbeOutput(std::int32_t noProbe, const TSequenceFile &fil
             continue;
         const TSequenceRecord &record = file.Records[f.Record];
         TSiteRow row;
-        row.TargetFile = path;
+        row.TargetFile = job.FileName;
         row.Record = record.Name;
         row.ProbeIndex = noProbe;
         row.ProbeName = index < FP.ProbeNames.size() ? FP.ProbeNames[index] : std::string();
@@ -424,7 +800,8 @@ TProbeOutput TKefRun::ProbeOutput(std::int32_t noProbe, const TSequenceFile &fil
         row.Mismatches = noMis;
         row.Site = f.Site.Sequence;
         row.G = f.Site.G;
-        row.Tm = SiteTm(dna.OligoMismatch(), probe, f.Site.Sequence, FP.Na, FP.Conc);
+        // The main thread writes, and no search runs on its model meanwhile.
+        row.Tm = SiteTm(FWorkers[0]->Dna.OligoMismatch(), probe, f.Site.Sequence, FP.Na, FP.Conc);
         out.Rows.push_back(std::move(row));
     }
     if (noSites > 0)
@@ -435,11 +812,11 @@ TProbeOutput TKefRun::ProbeOutput(std::int32_t noProbe, const TSequenceFile &fil
 } // namespace
 
 void RunKef(const TProbes &Probes, const TKEFparameters &KEFparameters, std::ostream &Out) {
-    TKefRun(Probes, KEFparameters, Out, false).Run();
+    TKefRun(Probes, KEFparameters, Out, false, ProgressIfTerminal()).Run();
 }
 
 void RunKefDraft(const TProbes &Probes, const TKEFparameters &KEFparameters, std::ostream &Out) {
-    TKefRun(Probes, KEFparameters, Out, true).Run();
+    TKefRun(Probes, KEFparameters, Out, true, ProgressIfTerminal()).Run();
 }
 
 } // namespace quintrel

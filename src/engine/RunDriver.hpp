@@ -31,13 +31,23 @@ struct TKEFparameters {
     std::string ResultsFile;                          // results file to write
     std::string GlobalFile;                           // not used by the run
     TGlobalInfo SitesGlobal = TGlobalInfo::matchonly; // not used by the run
-    std::int32_t Threads = 0;            // -THREADS; 0 when not given
+    std::int32_t Threads = 0;            // threads that search; 0: the cores this process may use
     std::vector<std::string> ProbeNames; // set by ReadProbes: one per probe, empty when unnamed
     std::string SitesFile;               // tab-separated sites table; empty: not written
     std::string BedFile;                 // BED6 of the same sites; empty: not written
     double Na = 0.115;                   // mol/L, for the melting temperatures of the sites table
     double Conc = 0.001;                 // mol/L, likewise
 };
+
+// The cores this process may run on (its CPU affinity), at least 1.
+std::int32_t DefaultThreads();
+
+// InputError when the draft form cannot search a target of Length bases:
+// joined with its reverse complement it would pass 2147483647 bases.
+void CheckDraftLength(const std::string &FileName, std::int64_t Length, TStrand Strand);
+
+// Standard error when it is a terminal, for the progress line; else null.
+std::ostream *ProgressIfTerminal();
 
 // Appends every non-empty line of DNAListFileName, as read (a CR LF line end
 // counts as a line end), to DNAFileList.
@@ -91,6 +101,10 @@ std::string SiteLine(TResultsFormat Format, std::int32_t NoSites, std::int32_t N
 // records' lengths, and positions count over the records laid end to end in
 // file order (complementary positions on the reverse complement of that whole,
 // as for a single record). A record without bases is skipped with a warning.
+//
+// KEFparameters.Threads threads search; the bytes written do not depend on
+// how many. While the run lasts, standard error, when it is a terminal, gets
+// one line redrawn in place (targets done, elapsed time, time left).
 void RunKef(const TProbes &Probes, const TKEFparameters &KEFparameters, std::ostream &Out);
 // The same search over one sequence made of the strands to search (direct,
 // a non-base joint, reverse complement); the target blocks have no length line.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <span>
 #include <vector>
 
 namespace quintrel {
@@ -92,37 +93,45 @@ void ShowHashData(TLookupTable &Table, std::int32_t NoChains, std::ostream &Out)
 }
 
 namespace {
-// Walks, word by word of the probe, the chains of the word (direct strand)
-// and of its reverse complement (complementary strand), and calls
-// vote(start, strand index) for every occurrence that puts the whole probe
-// inside the target: index 0 direct, 1 complementary.
-template <typename Vote>
-void CastVotes(std::string_view Probe, std::int32_t HashSize, const TLookupTable &Table,
-               std::int32_t DNALen, bool Direct, bool Complementary, Vote vote) {
-    const auto &pool = Table.Pool();
+// Walks, word by word of the probe, the occurrences of the word (direct
+// strand) and of its reverse complement (complementary strand), as
+// `walk(code, f)` hands them to f, and calls vote(start, strand index) for
+// every occurrence that puts the whole probe inside the target: index 0
+// direct, 1 complementary.
+template <typename Walk, typename Vote>
+void CastVotes(std::string_view Probe, std::int32_t HashSize, std::int32_t DNALen, bool Direct,
+               bool Complementary, Walk walk, Vote vote) {
     const auto len = static_cast<std::int32_t>(Probe.size());
     const std::int64_t lastStart = static_cast<std::int64_t>(DNALen) - len + 1;
     for (std::int32_t i = 1; i <= len - HashSize + 1; ++i) {
         const std::string_view wordD = Probe.substr(static_cast<std::size_t>(i - 1), HashSize);
         if (Direct) {
-            for (std::int32_t p = Table.Head(PerfectHash(wordD)); p != -1; p = pool[p].Next) {
-                const std::int64_t start = static_cast<std::int64_t>(pool[p].Position) - i + 1;
+            walk(PerfectHash(wordD), [&](std::uint32_t position) {
+                const std::int64_t start = static_cast<std::int64_t>(position) - i + 1;
                 if (start > 0 && start <= lastStart)
                     vote(static_cast<std::int32_t>(start), 0);
-            }
+            });
         }
         if (Complementary) {
             // The reverse complement of the probe word sits on the direct
             // strand; its start there maps to a start on the reverse complement.
             const std::int64_t offset = static_cast<std::int64_t>(DNALen) - HashSize - i + 3;
-            const std::int32_t hashC = PerfectHash(GetComplement(std::string(wordD)));
-            for (std::int32_t p = Table.Head(hashC); p != -1; p = pool[p].Next) {
-                const std::int64_t start = offset - static_cast<std::int64_t>(pool[p].Position);
+            walk(PerfectHash(GetComplement(std::string(wordD))), [&](std::uint32_t position) {
+                const std::int64_t start = offset - static_cast<std::int64_t>(position);
                 if (start > 0 && start <= lastStart)
                     vote(static_cast<std::int32_t>(start), 1);
-            }
+            });
         }
     }
+}
+
+// The chains of a lookup table, front to back.
+auto ChainWalk(const TLookupTable &Table) {
+    return [&Table](std::int32_t code, auto f) {
+        const auto &pool = Table.Pool();
+        for (std::int32_t p = Table.Head(code); p != -1; p = pool[p].Next)
+            f(pool[p].Position);
+    };
 }
 
 constexpr TStrand kStrands[2] = {TStrand::tsDirect, TStrand::tsComplementary};
@@ -131,6 +140,36 @@ bool Searchable(std::int32_t HashSize, const TLookupTable &Table) {
     // No words to look up, or a table made for shorter words (past 15 bases
     // a word's code no longer fits the 32-bit chain count).
     return HashSize > 0 && HashSize <= 15 && GetNumChains(HashSize) <= Table.NumChains();
+}
+
+// Counts the votes of one probe in `Votes` and appends the starts that reach
+// HitCutoff to Sites in the order they reach it. `length(code)` is the
+// number of occurrences of a word, to bound the votes.
+template <typename Walk, typename Length>
+void CountVotes(TVoteTable &Votes, std::string_view Probe, std::int32_t HashSize,
+                std::int32_t DNALen, std::int32_t HitCutoff, TStrand Strand, TSitesList &Sites,
+                Walk walk, Length length) {
+    const bool direct = Strand != TStrand::tsComplementary;
+    const bool complementary = Strand != TStrand::tsDirect;
+    const std::int64_t lastStart = static_cast<std::int64_t>(DNALen) - std::ssize(Probe) + 1;
+    if (lastStart < 1 || std::ssize(Probe) < HashSize)
+        return;
+    std::size_t maxVotes = 0;
+    for (std::size_t i = 0; i + HashSize <= Probe.size(); ++i) {
+        const std::string_view word = Probe.substr(i, static_cast<std::size_t>(HashSize));
+        if (direct)
+            maxVotes += length(PerfectHash(word));
+        if (complementary)
+            maxVotes += length(PerfectHash(GetComplement(std::string(word))));
+    }
+    // Keys start * 2 + strand: no more than the possible starts on both strands.
+    Votes.Begin(2 * static_cast<std::uint64_t>(lastStart) + 2, maxVotes, HitCutoff);
+    CastVotes(
+        Probe, HashSize, DNALen, direct, complementary, walk, [&](std::int32_t start, int strand) {
+            Votes.Add(static_cast<std::uint32_t>(start) << 1 | static_cast<std::uint32_t>(strand));
+        });
+    for (std::uint32_t key : Votes.Finish())
+        Sites.Insert(TSite{static_cast<std::int32_t>(key >> 1), kStrands[key & 1]});
 }
 } // namespace
 
@@ -146,7 +185,7 @@ void HashProbe(THashTablaclass &PosArrayD, THashTablaclass &PosArrayC, std::int3
     if (complementary)
         PosArrayC.Reset(PHSize);
     THashTablaclass *tables[2] = {&PosArrayD, &PosArrayC};
-    CastVotes(Probe, HashSize, Table, DNALen, direct, complementary,
+    CastVotes(Probe, HashSize, DNALen, direct, complementary, ChainWalk(Table),
               [&](std::int32_t start, int strand) {
                   taarray::TCell &cell = tables[strand]->Vote(start);
                   if (cell.Frequency >= HitCutoff && !cell.Pushed) {
@@ -161,23 +200,80 @@ void HashProbe(TVoteTable &Votes, std::string_view Probe, std::int32_t HashSize,
                TStrand Strand, TSitesList &Sites) {
     if (!Searchable(HashSize, Table))
         return;
+    CountVotes(Votes, Probe, HashSize, DNALen, HitCutoff, Strand, Sites, ChainWalk(Table),
+               [&Table](std::int32_t code) {
+                   return static_cast<std::size_t>(code < 0 ? 0 : Table.ChainLength(code));
+               });
+}
+
+TProbeWords ProbeWords(std::string_view Probe, std::int32_t WordSize) {
+    TProbeWords words;
+    words.WordSize = WordSize;
+    for (std::size_t i = 0; WordSize > 0 && i + WordSize <= Probe.size(); ++i) {
+        const std::string_view word = Probe.substr(i, static_cast<std::size_t>(WordSize));
+        words.Direct.push_back(PerfectHash(word));
+        words.Complementary.push_back(PerfectHash(GetComplement(std::string(word))));
+    }
+    return words;
+}
+
+void HashProbe(TVoteTable &Votes, std::string_view Probe, const TWordIndex &Index,
+               std::int32_t DNALen, std::int32_t HitCutoff, TStrand Strand, TSitesList &Sites) {
+    HashProbe(Votes, Probe, ProbeWords(Probe, Index.WordSize()), Index, DNALen, HitCutoff, Strand,
+              Sites);
+}
+
+void HashProbe(TVoteTable &Votes, std::string_view Probe, const TProbeWords &Words,
+               const TWordIndex &Index, std::int32_t DNALen, std::int32_t HitCutoff, TStrand Strand,
+               TSitesList &Sites) {
+    const std::int32_t w = Index.WordSize();
+    if (w < 1)
+        return;
+    if (Words.WordSize != w)
+        throw UsageError("the probe's words are of " + std::to_string(Words.WordSize) +
+                         " bases, the index's of " + std::to_string(w));
     const bool direct = Strand != TStrand::tsComplementary;
     const bool complementary = Strand != TStrand::tsDirect;
+    const auto len = static_cast<std::int64_t>(Probe.size());
+    const std::int64_t lastStart = static_cast<std::int64_t>(DNALen) - len + 1;
+    if (lastStart < 1 || len < w)
+        return;
+    // Each word's occurrences are looked up once, to bound the votes and to cast them.
+    const std::size_t n = Words.Direct.size();
+    thread_local std::vector<std::span<const std::uint32_t>> found;
+    found.assign(2 * n, {});
     std::size_t maxVotes = 0;
-    for (std::size_t i = 0; i + HashSize <= Probe.size(); ++i) {
-        const std::string_view word = Probe.substr(i, static_cast<std::size_t>(HashSize));
+    for (std::size_t i = 0; i < n; ++i) {
         if (direct)
-            maxVotes += static_cast<std::size_t>(Table.ChainLength(PerfectHash(word)));
+            found[2 * i] = Index.Positions(Words.Direct[i]);
         if (complementary)
-            maxVotes += static_cast<std::size_t>(
-                Table.ChainLength(PerfectHash(GetComplement(std::string(word)))));
+            found[2 * i + 1] = Index.Positions(Words.Complementary[i]);
+        maxVotes += found[2 * i].size() + found[2 * i + 1].size();
+        // The lists lie anywhere in the index: start reading them now.
+        for (const auto &list : {found[2 * i], found[2 * i + 1]})
+            if (!list.empty())
+                __builtin_prefetch(list.data());
     }
-    Votes.Reset(maxVotes);
-    CastVotes(Probe, HashSize, Table, DNALen, direct, complementary,
-              [&](std::int32_t start, int strand) {
-                  if (Votes.Vote(start, strand, HitCutoff))
-                      Sites.Insert(TSite{start, kStrands[strand]});
-              });
+    Votes.Begin(2 * static_cast<std::uint64_t>(lastStart) + 2, maxVotes, HitCutoff);
+    for (std::size_t i = 0; i < n; ++i) {
+        // Word i + 1 at `position` puts the probe's start at position - i on
+        // the direct strand, and at DNALen - w - i + 2 - position counted on
+        // the reverse complement.
+        const auto shift = static_cast<std::int64_t>(i);
+        for (std::uint32_t position : found[2 * i]) {
+            const std::int64_t start = static_cast<std::int64_t>(position) - shift;
+            if (start > 0 && start <= lastStart)
+                Votes.Add(static_cast<std::uint32_t>(start) << 1);
+        }
+        const std::int64_t offset = static_cast<std::int64_t>(DNALen) - w - shift + 2;
+        for (std::uint32_t position : found[2 * i + 1]) {
+            const std::int64_t start = offset - static_cast<std::int64_t>(position);
+            if (start > 0 && start <= lastStart)
+                Votes.Add(static_cast<std::uint32_t>(start) << 1 | 1u);
+        }
+    }
+    for (std::uint32_t key : Votes.Finish())
+        Sites.Insert(TSite{static_cast<std::int32_t>(key >> 1), kStrands[key & 1]});
 }
 
 void HashProbeOld(THashTablaclass &PosArray, std::int32_t PHSize, std::string_view Probe,
@@ -224,6 +320,15 @@ struct TPairPattern {
         return static_cast<std::int32_t>(len) - matches;
     }
 };
+// Scratch of KefHybridization, one per thread.
+std::vector<TSite> &Candidates() {
+    thread_local std::vector<TSite> candidates;
+    return candidates;
+}
+std::vector<std::int64_t> &CandidateStarts() {
+    thread_local std::vector<std::int64_t> starts;
+    return starts;
+}
 } // namespace
 
 void KefHybridization(TDNAoligoMismatch &DNA, TSitesList &Sites, const std::string &Probe,
@@ -236,8 +341,27 @@ void KefHybridization(TDNAoligoMismatch &DNA, TSitesList &Sites, const std::stri
     const TPairPattern pattern(Probe);
     THybSite best;
     bool haveBest = false;
-    for (Sites.First(); Sites.Status() != linked::TStatus::EOL; Sites.Next()) {
-        const TSite site = Sites.GetSite();
+    // The candidates lie anywhere in the target: ask for each one's bases a
+    // few candidates ahead, so that reading them does not wait on memory.
+    std::vector<TSite> &candidates = Candidates();
+    candidates.clear();
+    for (Sites.First(); Sites.Status() != linked::TStatus::EOL; Sites.Next())
+        candidates.push_back(Sites.GetSite());
+    constexpr std::size_t kAhead = 32;
+    const char *bases = DNA.Sequence().data();
+    std::vector<std::int64_t> &starts = CandidateStarts();
+    starts.clear();
+    for (const TSite &site : candidates) {
+        const std::int64_t at =
+            site.Strand == TStrand::tsDirect ? site.Position : dnaLen - site.Position - lenSec + 2;
+        starts.push_back(std::clamp<std::int64_t>(at - 1, 0, dnaLen > 0 ? dnaLen - 1 : 0));
+    }
+    for (std::size_t i = 0; i < kAhead && i < starts.size(); ++i)
+        __builtin_prefetch(bases + starts[i]);
+    for (std::size_t c = 0; c < candidates.size(); ++c) {
+        if (c + kAhead < starts.size())
+            __builtin_prefetch(bases + starts[c + kAhead]);
+        const TSite site = candidates[c];
         const bool direct = site.Strand == TStrand::tsDirect;
         const std::int64_t start = direct ? site.Position : dnaLen - site.Position - lenSec + 2;
         if (!anyCount && start >= 1 && start + lenSec - 1 <= dnaLen &&

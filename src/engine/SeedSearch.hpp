@@ -19,6 +19,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quintrel {
 
@@ -57,12 +58,29 @@ void ShowHashData(TLookupTable &Table, std::int32_t NoChains, std::ostream &Out)
 void HashProbe(THashTablaclass &PosArrayD, THashTablaclass &PosArrayC, std::int32_t PHSize,
                std::string_view Probe, std::int32_t HashSize, const TLookupTable &Table,
                std::int32_t DNALen, std::int32_t HitCutoff, TStrand Strand, TSitesList &Sites);
-// The same candidates in the same order, counted in one table for both
-// strands that is reused from probe to probe (TVoteTable); what the run
-// driver uses.
+// The same candidates in the same order, counted for both strands in one
+// TVoteTable reused from probe to probe, whose storage stays within the
+// possible starts.
 void HashProbe(TVoteTable &Votes, std::string_view Probe, std::int32_t HashSize,
                const TLookupTable &Table, std::int32_t DNALen, std::int32_t HitCutoff,
                TStrand Strand, TSitesList &Sites);
+// The codes the search looks up for a probe: those of its words of
+// WordSize bases and of their reverse complements, word 1 first.
+struct TProbeWords {
+    std::int32_t WordSize = 0;
+    std::vector<std::int32_t> Direct, Complementary;
+};
+TProbeWords ProbeWords(std::string_view Probe, std::int32_t WordSize);
+
+// The same candidates in the same order over a target's word index, which
+// HashProbe only reads: threads may share one index.
+void HashProbe(TVoteTable &Votes, std::string_view Probe, const TWordIndex &Index,
+               std::int32_t DNALen, std::int32_t HitCutoff, TStrand Strand, TSitesList &Sites);
+// The same with the probe's word codes worked out once for every target;
+// UsageError when they are not of the index's word size.
+void HashProbe(TVoteTable &Votes, std::string_view Probe, const TProbeWords &Words,
+               const TWordIndex &Index, std::int32_t DNALen, std::int32_t HitCutoff, TStrand Strand,
+               TSitesList &Sites);
 // Direct strand only.
 void HashProbeOld(THashTablaclass &PosArray, std::int32_t PHSize, std::string_view Probe,
                   std::int32_t HashSize, const TLookupTable &Table, std::int32_t DNALen,

@@ -2,6 +2,7 @@
 #include "engine/VoteTables.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace quintrel {
@@ -158,6 +159,15 @@ void THashTablaclass::CalcularCobertura() {
     FCobertura = static_cast<std::int32_t>(FTouched.size());
 }
 
+namespace {
+// Drops a vector's storage when it holds far more than the work needs, so
+// that one large probe or target does not keep its memory for the rest.
+template <typename T> void Fit(std::vector<T> &v, std::size_t need) {
+    if (v.capacity() > 4 * need && v.capacity() > (std::size_t{1} << 16))
+        std::vector<T>().swap(v);
+}
+} // namespace
+
 void TVoteTable::Reset(std::size_t MaxVotes) {
     // At most half full, so that a probe sequence stays short.
     std::size_t size = 1024;
@@ -166,13 +176,94 @@ void TVoteTable::Reset(std::size_t MaxVotes) {
         size <<= 1;
         ++bits;
     }
-    if (size > FSlots.size() || ++FRound > kRoundMask) {
-        FSlots.assign(std::max(size, FSlots.size()), 0);
-        FRound = 1; // round 0 marks a never used slot
+    Fit(FSlots, size);
+    if (size > FSlots.size() || ++FRound == 0) {
+        FSlots.assign(std::max(size, FSlots.size()), TSlot{});
+        FRound = 1;
     }
     // Use the first `size` slots only: a small probe keeps its votes close.
     FMask = size - 1;
     FShift = 64 - bits;
+}
+
+void TVoteTable::Begin(std::uint64_t Keys, std::size_t MaxVotes, std::int32_t HitCutoff) {
+    FCutoff = static_cast<std::uint32_t>(HitCutoff < 1 ? 1 : HitCutoff);
+    FReached.clear();
+    // A counter per key costs 4 bytes a key and one pass to clear; the
+    // votes kept in order cost 16 bytes a vote. The first wins when the
+    // votes are a quarter of the keys or more.
+    FDense = MaxVotes >= Keys / 4;
+    if (FDense) {
+        Fit(FCounts, Keys);
+        FCounts.assign(Keys, 0);
+        Fit(FCast, 0);
+        Fit(FByPiece, 0);
+        return;
+    }
+    const std::size_t pieces = static_cast<std::size_t>(Keys >> kPieceBits) + 1;
+    Fit(FCast, MaxVotes);
+    Fit(FByPiece, MaxVotes);
+    FCast.clear();
+    FCast.reserve(MaxVotes);
+    FPieceSize.assign(pieces + 1, 0);
+}
+
+const std::vector<std::uint32_t> &TVoteTable::Finish() {
+    if (FDense)
+        return FReached;
+    // Split the votes by piece, keeping cast order inside each piece.
+    const std::size_t pieces = FPieceSize.size() - 1;
+    std::uint32_t at = 0;
+    for (std::size_t p = 0; p <= pieces; ++p) {
+        const std::uint32_t n = FPieceSize[p];
+        FPieceSize[p] = at;
+        at += n;
+    }
+    FByPiece.resize(FCast.size());
+    for (std::size_t t = 0; t < FCast.size(); ++t) {
+        const std::uint32_t key = FCast[t];
+        FByPiece[FPieceSize[key >> kPieceBits]++] = std::uint64_t{t} << 32 | key;
+    }
+    // Count piece by piece in a cache-sized array; a key reaches the
+    // threshold at the cast time of its FCutoff-th vote. A bit per cast time
+    // marks those votes; reading the bits in order gives the keys in reaching
+    // order.
+    FTimes.assign(FCast.size() / 64 + 1, 0);
+    CountPieces();
+    for (std::size_t w = 0; w < FTimes.size(); ++w)
+        for (std::uint64_t bits = FTimes[w]; bits != 0; bits &= bits - 1)
+            FReached.push_back(FCast[w * 64 + static_cast<std::size_t>(std::countr_zero(bits))]);
+    return FReached;
+}
+
+void TVoteTable::CountPieces() {
+    std::vector<std::uint32_t> &Counts = FCounts;
+    const std::uint32_t mask = (std::uint32_t{1} << kPieceBits) - 1;
+    Fit(Counts, std::size_t{mask} + 1);
+    if (Counts.size() != std::size_t{mask} + 1)
+        Counts.assign(std::size_t{mask} + 1, 0);
+    const std::uint32_t cutoff = FCutoff;
+    const std::size_t pieces = FPieceSize.size() - 1;
+    std::size_t from = 0;
+    for (std::size_t p = 0; p < pieces; ++p) {
+        const std::size_t to = FPieceSize[p];
+        for (std::size_t i = from; i < to; ++i) {
+            const std::uint64_t e = FByPiece[i];
+            if (++Counts[static_cast<std::uint32_t>(e) & mask] == cutoff) {
+                const std::size_t t = e >> 32;
+                FTimes[t / 64] |= std::uint64_t{1} << (t % 64);
+            }
+        }
+        for (std::size_t i = from; i < to; ++i)
+            Counts[static_cast<std::uint32_t>(FByPiece[i]) & mask] = 0;
+        from = to;
+    }
+}
+
+std::size_t TVoteTable::Bytes() const {
+    return FSlots.capacity() * sizeof(TSlot) + FCounts.capacity() * 4 + FCast.capacity() * 4 +
+           FPieceSize.capacity() * 4 + FByPiece.capacity() * 8 + FTimes.capacity() * 8 +
+           FReached.capacity() * 4;
 }
 
 } // namespace taarray

@@ -103,12 +103,22 @@ private:
     std::int32_t FCobertura = 0;
 };
 
-// The search's vote counter for one probe in one target, built for speed:
-// one open-addressing table for both strands, sized from the number of votes
-// the probe can cast, whose slots carry the number of the probe they were
-// last used for, so that starting the next probe costs nothing. It gives the
-// same counts, and so the same reports in the same order, as one
-// THashTablaclass per strand.
+// The search's vote counter for one probe in one target.
+//
+// The run counts with Begin / Add / Finish: a vote is a key (start * 2 +
+// strand index: 0 direct, 1 complementary) and the keys that reach the
+// threshold come back in the order they reached it. The storage is bounded
+// by the possible keys, never by the number of votes alone: a probe that
+// casts votes on a good share of the keys counts them in one array of a
+// counter per key; any other probe keeps its votes in cast order, splits them
+// by key range into pieces whose counters fit a cache and counts piece by
+// piece, which reads memory in order instead of jumping through a table the
+// size of the votes.
+//
+// Reset / Vote are the same count one vote at a time, in an open-addressing
+// table sized from the number of votes a probe can cast, whose slots carry
+// the number of the probe they were last used for, so that starting the
+// next probe costs nothing. Counts are 32 bits wide, enough for any probe.
 class TVoteTable {
 public:
     // Empties the table for a probe that casts at most MaxVotes votes.
@@ -121,39 +131,70 @@ public:
         // Fibonacci hashing (Knuth, TAOCP vol. 3, 6.4) spreads neighbouring starts.
         std::size_t slot = (key * 0x9E3779B97F4A7C15ull) >> FShift;
         for (;; slot = (slot + 1) & FMask) {
-            std::uint64_t &entry = FSlots[slot];
-            if ((entry >> kCountBits & kRoundMask) != FRound) {
-                entry = std::uint64_t{key} << 32 | std::uint64_t{FRound} << kCountBits;
-                return Count(entry, HitCutoff);
+            TSlot &entry = FSlots[slot];
+            if (entry.Round != FRound) {
+                entry = TSlot{key, FRound, 0};
+                return Count(entry.Votes, HitCutoff);
             }
-            if (static_cast<std::uint32_t>(entry >> 32) == key)
-                return Count(entry, HitCutoff);
+            if (entry.Key == key)
+                return Count(entry.Votes, HitCutoff);
         }
     }
 
-private:
-    // Slot layout: key (32 bits) | probe round (16 bits) | votes (16 bits).
-    // A probe of L bases casts at most L votes per start, so thresholds stay
-    // below kReported for any probe of fewer than 65,535 bases.
-    static constexpr int kCountBits = 16;
-    static constexpr std::uint64_t kCountMask = 0xFFFF;
-    static constexpr std::uint64_t kReported = 0xFFFF;
-    static constexpr std::uint64_t kRoundMask = 0xFFFF;
+    // Starts counting the votes of a probe over keys 0 .. Keys - 1, at most
+    // MaxVotes of them.
+    void Begin(std::uint64_t Keys, std::size_t MaxVotes, std::int32_t HitCutoff);
+    // One vote, Key < Keys.
+    void Add(std::uint32_t Key) {
+        if (FDense) {
+            if (++FCounts[Key] == FCutoff)
+                FReached.push_back(Key);
+        } else {
+            FCast.push_back(Key);
+            ++FPieceSize[Key >> kPieceBits];
+        }
+    }
+    // The keys whose count reached the threshold, in the order they reached it.
+    const std::vector<std::uint32_t> &Finish();
+    // Bytes held, for the memory bound of a run.
+    std::size_t Bytes() const;
 
-    static bool Count(std::uint64_t &Entry, std::int32_t HitCutoff) {
-        std::uint64_t votes = Entry & kCountMask;
-        if (votes == kReported)
+private:
+    struct TSlot {
+        std::uint32_t Key = 0;
+        std::uint32_t Round = 0; // 0 marks a never used slot
+        std::uint32_t Votes = 0; // kReported once handed on
+    };
+    static constexpr std::uint32_t kReported = 0xFFFFFFFF;
+    static constexpr int kPieceBits = 15; // 32,768 counters per piece
+
+    static bool Count(std::uint32_t &Votes, std::int32_t HitCutoff) {
+        if (Votes == kReported)
             return false;
-        ++votes;
-        const bool reached = votes >= static_cast<std::uint64_t>(HitCutoff < 1 ? 1 : HitCutoff);
-        Entry = (Entry & ~kCountMask) | (reached ? kReported : votes);
+        ++Votes;
+        const bool reached = Votes >= static_cast<std::uint32_t>(HitCutoff < 1 ? 1 : HitCutoff);
+        if (reached)
+            Votes = kReported;
         return reached;
     }
 
-    std::vector<std::uint64_t> FSlots;
+    std::vector<TSlot> FSlots;
     std::size_t FMask = 0;
     int FShift = 64;
-    std::uint64_t FRound = 0;
+    std::uint32_t FRound = 0;
+
+    bool FDense = false;
+    std::uint32_t FCutoff = 1;
+    // Counts the votes split by piece and marks in FTimes the ones that
+    // made a key reach the threshold.
+    void CountPieces();
+
+    std::vector<std::uint32_t> FCounts;    // a counter per key, or per key of a piece
+    std::vector<std::uint32_t> FCast;      // votes in cast order; the index is the cast time
+    std::vector<std::uint32_t> FPieceSize; // votes per piece, then where each piece starts
+    std::vector<std::uint64_t> FByPiece;   // (cast time, key), piece after piece
+    std::vector<std::uint64_t> FTimes;     // a bit per cast time: the vote that reached
+    std::vector<std::uint32_t> FReached;
 };
 
 } // namespace taarray

@@ -1,7 +1,8 @@
-// The word index of a target: chains of the positions of every word of the seed
-// size.
+// The word indexes of a target: chains of the positions of every word of the
+// seed size, and the same positions grouped by word for the run.
 #include "engine/WordIndex.hpp"
 
+#include "sequence/BaseCode.hpp"
 #include "stats/WordHash.hpp"
 #include "text/Errors.hpp"
 
@@ -98,6 +99,76 @@ void TLookupTable::ShowAllData(std::ostream &Out) const {
             Out << FPool[p].Position << ", ";
         Out << '\n';
     }
+}
+
+void TWordIndex::Build(std::string_view Sequence, std::int32_t WordSize) {
+    if (WordSize < 1 || WordSize > 15)
+        throw UsageError("words of " + std::to_string(WordSize) +
+                         " bases cannot be indexed: the index takes 1 to 15");
+    FWordSize = WordSize;
+    FPositions.clear();
+    FCodes.clear();
+    FScratch.clear();
+    const std::size_t len = Sequence.size();
+    const auto w = static_cast<std::size_t>(WordSize);
+    const std::uint32_t mask = (std::uint32_t{1} << (2 * WordSize)) - 1;
+    const std::size_t codes = std::size_t{mask} + 1;
+    const std::size_t words = len >= w ? len - w + 1 : 0;
+    // Buckets: one per code once the target has about as many words as
+    // codes, else about two per word.
+    int bits = 1;
+    while (bits < 2 * WordSize && (std::size_t{1} << bits) < 2 * words)
+        ++bits;
+    FShift = 2 * WordSize - bits;
+    const std::size_t buckets = std::size_t{1} << bits;
+    // Every start of a word of bases, with its code, in increasing position.
+    auto forEachWord = [&](auto emit) {
+        std::uint32_t code = 0;
+        std::size_t run = 0;
+        for (std::size_t i = 0; i < len; ++i) {
+            const int c = BaseCode(Sequence[i]);
+            if (c < 0) {
+                run = 0;
+                continue;
+            }
+            code = ((code << 2) | static_cast<std::uint32_t>(c)) & mask;
+            if (++run >= w)
+                emit(code, static_cast<std::uint32_t>(i + 2 - w));
+        }
+    };
+    FOffsets.assign(buckets + 1, 0);
+    if (FShift == 0) {
+        // Counting sort by code: count, place, then the offsets are the starts.
+        std::size_t n = 0;
+        forEachWord([&](std::uint32_t code, std::uint32_t) {
+            ++FOffsets[code + 1];
+            ++n;
+        });
+        for (std::size_t c = 0; c < codes; ++c)
+            FOffsets[c + 1] += FOffsets[c];
+        FPositions.resize(n);
+        forEachWord(
+            [&](std::uint32_t code, std::uint32_t pos) { FPositions[FOffsets[code]++] = pos; });
+        // Placing moved each offset to the end of its group: shift them back.
+        for (std::size_t c = codes; c > 0; --c)
+            FOffsets[c] = FOffsets[c - 1];
+        FOffsets[0] = 0;
+        return;
+    }
+    forEachWord([&](std::uint32_t code, std::uint32_t pos) {
+        FScratch.push_back(std::uint64_t{code} << 32 | pos);
+    });
+    std::sort(FScratch.begin(), FScratch.end());
+    FPositions.reserve(FScratch.size());
+    FCodes.reserve(FScratch.size());
+    for (std::uint64_t e : FScratch) {
+        const auto code = static_cast<std::uint32_t>(e >> 32);
+        FCodes.push_back(code);
+        FPositions.push_back(static_cast<std::uint32_t>(e));
+        ++FOffsets[(code >> FShift) + 1];
+    }
+    for (std::size_t b = 0; b < buckets; ++b)
+        FOffsets[b + 1] += FOffsets[b];
 }
 
 } // namespace lookup

@@ -1,11 +1,14 @@
-// Word lookup table: every word of the current word size of one target,
-// coded base 4, heads a chain of the 1-based positions where it occurs.
+// Word indexes of one target: the lookup table, where every word of the
+// current word size, coded base 4, heads a chain of the 1-based positions
+// where it occurs, and the run's read-only index of the same positions.
 #pragma once
 
 #include "engine/SiteLists.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <ostream>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -77,8 +80,59 @@ private:
     TStatus FStatus = TStatus::OnFirst;
 };
 
+// The run's word index of one target: the 1-based starts of every word of
+// one size made of A, C, G, T only, grouped by word code, each group in
+// increasing position. Built once per target and word size, then only read,
+// so that any number of threads may search it at once.
+//
+// Words are found through offsets by the leading bits of their code: all of
+// them (an offset per code) on a target with about as many words as codes,
+// as many as the target has words on a shorter one, whose words are then
+// kept sorted by code; so indexing a 1,500-base target costs in proportion
+// to its 1,500 bases rather than to the 4^9 codes. Build reuses the storage.
+class TWordIndex {
+public:
+    // UsageError for a word size outside 1..15.
+    void Build(std::string_view Sequence, std::int32_t WordSize);
+
+    std::int32_t WordSize() const { return FWordSize; }
+    // Starts of the word with base-4 code `Code`, in increasing order; empty
+    // for a code no word has (negative codes included).
+    std::span<const std::uint32_t> Positions(std::int32_t Code) const {
+        if (Code < 0 || (static_cast<std::uint32_t>(Code) >> FShift) + 1 >= FOffsets.size())
+            return {};
+        const std::size_t bucket = static_cast<std::uint32_t>(Code) >> FShift;
+        std::size_t from = FOffsets[bucket];
+        std::size_t to = FOffsets[bucket + 1];
+        if (FShift > 0) { // a bucket holds a few codes, in increasing order
+            const auto first = FCodes.begin() + static_cast<std::ptrdiff_t>(from);
+            const auto last = FCodes.begin() + static_cast<std::ptrdiff_t>(to);
+            const auto [lo, hi] = std::equal_range(first, last, static_cast<std::uint32_t>(Code));
+            from = static_cast<std::size_t>(lo - FCodes.begin());
+            to = static_cast<std::size_t>(hi - FCodes.begin());
+        }
+        return {FPositions.data() + from, to - from};
+    }
+    // Words indexed.
+    std::size_t Size() const { return FPositions.size(); }
+    // Bytes held, for the memory bound of a run.
+    std::size_t Bytes() const {
+        return FPositions.capacity() * 4 + FCodes.capacity() * 4 + FOffsets.capacity() * 4 +
+               FScratch.capacity() * 8;
+    }
+
+private:
+    std::int32_t FWordSize = 0;
+    int FShift = 0;                        // code bits below the bucket number
+    std::vector<std::uint32_t> FPositions; // by code, each code in increasing position
+    std::vector<std::uint32_t> FCodes;     // short targets: the code of each position
+    std::vector<std::uint32_t> FOffsets;   // bucket b is [FOffsets[b], FOffsets[b + 1])
+    std::vector<std::uint64_t> FScratch;   // short targets: (code, position) pairs to sort
+};
+
 } // namespace lookup
 
 using lookup::TLookupTable;
+using lookup::TWordIndex;
 
 } // namespace quintrel

@@ -96,6 +96,9 @@ void Tdnaclass::ResetComposition() {
 }
 
 void Tdnaclass::SetSequence(const std::string &Seq) {
+    // Lengths and positions are 32-bit: a longer sequence would count negative.
+    if (Seq.size() > static_cast<std::size_t>(INT32_MAX))
+        throw InputError(FFileName, 0, "more than 2147483647 bases in one sequence");
     FSequence = Seq;
     FLength = static_cast<std::int32_t>(FSequence.size());
     FStrand = dnaclass::TStrand::Direct;
@@ -243,6 +246,8 @@ void Tdnaclass::Clear() {
 }
 
 void Tdnaclass::AddBase(char Base) {
+    if (FSequence.size() >= static_cast<std::size_t>(INT32_MAX))
+        throw InputError(FFileName, 0, "more than 2147483647 bases in one sequence");
     FSequence.push_back(Base);
     ++FLength;
 }

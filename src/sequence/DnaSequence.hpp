@@ -42,6 +42,7 @@ public:
 
     // Replaces the sequence; strand becomes Direct, IndexDNA 1, the
     // composition cache is emptied. Name, FileName and MolWeight stay.
+    // InputError for more than 2147483647 characters, the sequence unchanged.
     virtual void SetSequence(const std::string &Seq);
 
     // Fills the composition cache, unless it already holds counts.
@@ -99,6 +100,7 @@ public:
     // FileFormat := ffunknown. Name, Strand, IndexDNA and ShapeMol stay.
     virtual void Clear();
     // Appends one character; the composition cache is not refreshed.
+    // InputError when the sequence already holds 2147483647 characters.
     virtual void AddBase(char Base);
     // Position of the same base counted on the reverse complement, or 0 when
     // Position is outside the sequence.

@@ -82,15 +82,18 @@ TEST(KefExactnessTest, ReportsExactlyTheBruteForceSites) {
         p.GCutoff = 1000.0;
         p.Allowed = TAllowed::minorequal;
         p.ResultsFile = dir.File("results.kef");
-        for (bool draft : {false, true}) {
+        for (const auto &[draft, threads] :
+             {std::pair{false, 1}, std::pair{true, 1}, std::pair{false, 3}, std::pair{true, 3}}) {
             std::ostringstream progress;
+            p.Threads = threads;
             (draft ? RunKefDraft : RunKef)(probes, p, progress);
             std::map<int, SiteSet> found =
                 ParseSites(enginetest::Slurp(p.ResultsFile), target, probes, m);
             for (std::size_t i = 0; i < probes.size(); ++i) {
                 const SiteSet expected = enginetest::BruteForceSites(target, probes[i], m);
                 EXPECT_EQ(found[static_cast<int>(i)], expected)
-                    << (draft ? "draft, " : "") << "m = " << m << ", probe " << probes[i];
+                    << (draft ? "draft, " : "") << threads << " threads, m = " << m << ", probe "
+                    << probes[i];
                 sitesSeen += static_cast<int>(expected.size());
             }
         }

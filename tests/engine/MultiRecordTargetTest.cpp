@@ -93,10 +93,15 @@ protected:
 };
 
 TEST_F(MultiRecordTargetTest, GzipRecordsGiveOneBlockAndTheirOwnCoordinates) {
-    // Probes at both ends of records, on both strands, one across two records.
-    EXPECT_EQ(Run(kGzip), Golden("multi_record.kef"));
-    EXPECT_EQ(Slurp(p_.SitesFile), Golden("multi_record_sites.tsv"));
-    EXPECT_EQ(Slurp(p_.BedFile), Golden("multi_record.bed"));
+    // Probes at both ends of records, on both strands, one across two records;
+    // the records of one target are searched by several threads at once.
+    for (const std::int32_t threads : {1, 3}) {
+        SCOPED_TRACE(threads);
+        p_.Threads = threads;
+        EXPECT_EQ(Run(kGzip), Golden("multi_record.kef"));
+        EXPECT_EQ(Slurp(p_.SitesFile), Golden("multi_record_sites.tsv"));
+        EXPECT_EQ(Slurp(p_.BedFile), Golden("multi_record.bed"));
+    }
     EXPECT_NE(progress_.str().find("Warning: target 1 (" + kGzip +
                                    "), record \"empty_record\" at line 11 has no bases and is "
                                    "skipped\nProcessing target 1 ...  OK \n"),

@@ -164,6 +164,98 @@ TEST(HashProbeTest, LongProbesReachThresholdsAbove255) {
     }
 }
 
+// The index the run shares between threads gives the lookup table's
+// candidates in the same order: long targets (an offset per word code) and
+// short ones (codes sorted), with non-bases in target and probes, on every
+// strand choice, also where the counter has to spill its votes by key range.
+TEST(HashProbeTest, WordIndexMatchesLookupTable) {
+    std::mt19937 rng(3);
+    for (std::size_t length : {300u, 3000u, 70000u}) {
+        std::string target(length, 'A');
+        for (char &c : target)
+            c = "ACGTN"[rng() % (rng() % 50 == 0 ? 5 : 4)];
+        for (std::size_t i = 0; i + 40 < length && i < 600; ++i) // repeats: many votes a start
+            target[length / 2 + i % 40] = target[i % 40];
+        TVoteTable listed, indexed; // reused from probe to probe, as in a run
+        for (int m = 0; m <= 3; ++m) {
+            for (int k = 0; k < 12; ++k) {
+                const int len = 8 + static_cast<int>(rng() % 40);
+                std::string probe =
+                    target.substr(rng() % (length - len), static_cast<std::size_t>(len));
+                probe[rng() % probe.size()] = "ACGTN"[rng() % 5];
+                const int w = CalculateWordSize(len, m);
+                const int cutoff = CalculateHitCutoff(len, w, m);
+                TLookupTable table(GetNumChains(w));
+                MakeLookupTable(target, w, table);
+                TWordIndex index;
+                index.Build(target, w);
+                for (TStrand strand :
+                     {TStrand::tsDirect, TStrand::tsComplementary, TStrand::tsboth}) {
+                    TSitesList fromTable, fromIndex;
+                    HashProbe(listed, probe, w, table, static_cast<std::int32_t>(length), cutoff,
+                              strand, fromTable);
+                    HashProbe(indexed, probe, index, static_cast<std::int32_t>(length), cutoff,
+                              strand, fromIndex);
+                    ASSERT_EQ(Read(fromTable), Read(fromIndex))
+                        << probe << " m=" << m << " length " << length;
+                }
+            }
+        }
+    }
+}
+
+// Thresholds past 65,535 votes are reached: a long exact probe, through
+// either index and one vote at a time.
+TEST(HashProbeTest, ThresholdsAbove65535AreReached) {
+    std::mt19937 rng(13);
+    std::string target(70100, 'A');
+    for (char &c : target)
+        c = "ACGT"[rng() % 4];
+    const std::string probe = target.substr(50, 70000);
+    const int w = CalculateWordSize(70000, 0);
+    const int cutoff = CalculateHitCutoff(70000, w, 0);
+    ASSERT_GT(cutoff, 65535);
+    const std::vector<std::pair<int, TStrand>> expected{{51, TStrand::tsDirect}};
+    TLookupTable table(GetNumChains(w));
+    MakeLookupTable(target, w, table);
+    TWordIndex index;
+    index.Build(target, w);
+    TVoteTable votes;
+    TSitesList viaTable, viaIndex;
+    HashProbe(votes, probe, w, table, 70100, cutoff, TStrand::tsboth, viaTable);
+    HashProbe(votes, probe, index, 70100, cutoff, TStrand::tsboth, viaIndex);
+    EXPECT_EQ(Read(viaTable), expected);
+    EXPECT_EQ(Read(viaIndex), expected);
+    votes.Reset(1);
+    for (int v = 1; v < 70000; ++v)
+        ASSERT_FALSE(votes.Vote(9, 1, 70000)) << v;
+    EXPECT_TRUE(votes.Vote(9, 1, 70000));
+    EXPECT_FALSE(votes.Vote(9, 1, 70000));
+}
+
+// One short probe with many mismatches casts votes on most starts (words of
+// one base): the counter stays within a few bytes per possible start, and
+// shrinks again for the next, small probe.
+TEST(HashProbeTest, VoteStorageIsBoundedByThePossibleStarts) {
+    std::mt19937 rng(17);
+    std::string target(200000, 'A');
+    for (char &c : target)
+        c = "ACGT"[rng() % 4];
+    const std::string probe = target.substr(1000, 20);
+    TWordIndex index;
+    index.Build(target, CalculateWordSize(20, 10));
+    TVoteTable votes;
+    TSitesList sites;
+    HashProbe(votes, probe, index, 200000, CalculateHitCutoff(20, 1, 10), TStrand::tsboth, sites);
+    const std::size_t keys = 2 * 200000;
+    EXPECT_LE(votes.Bytes(), 5 * keys); // the votes cast: 20 per start and strand
+    EXPECT_GT(sites.Count(), 1000);
+    TWordIndex small;
+    small.Build(target, 9);
+    HashProbe(votes, target.substr(500, 30), small, 200000, 12, TStrand::tsboth, sites);
+    EXPECT_LE(votes.Bytes(), keys / 2);
+}
+
 // Each probe starts from an empty count, also once the probe counter has
 // gone round.
 TEST(HashProbeTest, VoteTableStartsEveryProbeAfresh) {

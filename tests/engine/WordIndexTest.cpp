@@ -1,6 +1,7 @@
 // Tests of engine/WordIndex.
 #include "engine/WordIndex.hpp"
 
+#include "stats/WordHash.hpp"
 #include "text/Errors.hpp"
 
 #include <gtest/gtest.h>
@@ -87,6 +88,47 @@ TEST(LookupTableTest, ShowAllDataListsEveryCell) {
     std::ostringstream out;
     t.ShowAllData(out);
     EXPECT_EQ(out.str(), "Hash = 0: \nHash = 1: \nHash = 2: 7, \nHash = 3: \n");
+}
+
+// The run's index lists the same positions as the lookup table's chains, in
+// increasing order, whether it keeps an offset per code (long target) or
+// sorted codes (short target), and forgets the previous target when rebuilt.
+TEST(WordIndexTest, PositionsMatchTheLookupTable) {
+    std::string longTarget(5000, 'A');
+    unsigned x = 1;
+    for (char &c : longTarget) {
+        x = x * 1103515245u + 12345u;
+        c = "ACGTN"[(x >> 16) % 41 == 0 ? 4 : (x >> 16) % 4];
+    }
+    TWordIndex index;
+    for (const std::string &target : {longTarget, longTarget.substr(0, 200), std::string("ACG"),
+                                      std::string("NNNNACGTNACGTACGTT")}) {
+        for (std::int32_t w : {1, 4, 6}) {
+            index.Build(target, w);
+            TLookupTable table(1 << (2 * w));
+            std::vector<std::int32_t> codes;
+            for (std::size_t i = 0; i + w <= target.size(); ++i) {
+                const std::string_view word = std::string_view(target).substr(i, w);
+                codes.push_back(word.find_first_not_of("ACGT") == std::string_view::npos
+                                    ? PerfectHash(word)
+                                    : -1);
+            }
+            table.InsertDescending(codes);
+            std::size_t total = 0;
+            for (std::int32_t code = 0; code < (1 << (2 * w)); ++code) {
+                const auto positions = index.Positions(code);
+                EXPECT_EQ(std::vector<std::uint32_t>(positions.begin(), positions.end()),
+                          Walk(table, code))
+                    << target.size() << " w=" << w << " code " << code;
+                total += positions.size();
+            }
+            EXPECT_EQ(total, index.Size());
+            EXPECT_TRUE(index.Positions(-1).empty());
+            EXPECT_TRUE(index.Positions(1 << (2 * w)).empty());
+        }
+    }
+    EXPECT_THROW(index.Build(longTarget, 16), UsageError);
+    EXPECT_THROW(index.Build(longTarget, 0), UsageError);
 }
 
 } // namespace

@@ -531,5 +531,28 @@ TEST_F(ScratchDir, UnwritableTargetIsAnIoError) {
     EXPECT_EQ(d.Name(), "keep"); // the ">" is added only once the file is open
 }
 
+// Lengths are 32-bit: a sequence of 2^31 characters is refused whole, by
+// SetSequence and by AddBase, instead of counting negative. Needs about 4 GB.
+TEST(DnaSequenceTest, LengthsPast2147483647AreRefused) {
+    const std::size_t limit = 2147483647;
+    std::string big;
+    Tdnaclass dna;
+    try {
+        big.reserve(limit + 1);
+        big.assign(limit, 'A');
+        dna.SetSequence(big);
+    } catch (const std::bad_alloc &) {
+        GTEST_SKIP() << "not enough memory for a sequence of 2^31 characters";
+    }
+    EXPECT_EQ(dna.GetDNALength(), 2147483647);
+    EXPECT_THROW(dna.AddBase('C'), InputError);
+    EXPECT_EQ(dna.GetDNALength(), 2147483647);
+    big.push_back('C');
+    Tdnaclass other;
+    other.SetSequence("ACGT");
+    EXPECT_THROW(other.SetSequence(big), InputError);
+    EXPECT_EQ(other.Sequence(), "ACGT");
+}
+
 } // namespace
 } // namespace quintrel
