@@ -12,11 +12,11 @@ demo_packages=(
   "g++:the C++20 compiler"
   "cmake:the build"
   "make:the two entry commands"
-  "zlib1g-dev:reading gzip-compressed genomes"
-  "libdeflate-dev:fast gzip decompression"
+  "libdeflate-dev:reading gzip-compressed genomes"
 )
 test_packages=(
   "libgtest-dev:the unit and end-to-end tests (GoogleTest)"
+  "zlib1g-dev:decoding the rendered heatmap PNG in the tests"
   "clang:the fuzz harnesses (libFuzzer)"
   "libclang-rt-14-dev:libFuzzer and sanitizer runtimes for clang"
   "snakemake:the sharded workflow and its test"
