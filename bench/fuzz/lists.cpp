@@ -4,6 +4,7 @@
 
 #include "engine/RunDriver.hpp"
 #include "results/ListReaders.hpp"
+#include "sequence/ProbeFile.hpp"
 #include "text/Errors.hpp"
 
 #include <cstdlib>
@@ -36,8 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (kef.DNAFileList != *table.DNAFileList || kefProbes != tableProbes ||
         kef.ProbesCount != static_cast<std::int32_t>(kefProbes.size()))
         std::abort();
-    // The plain line reader strips line ends the way the probe reader does.
-    if (sequences.DNAFileList != kefProbes)
+    // The plain line reader strips line ends the way the probe reader does
+    // with a plain list (a FASTA probe file holds something else).
+    if (!ReadProbeFile(path).Named && sequences.DNAFileList != kefProbes)
         std::abort();
     return 0;
 }

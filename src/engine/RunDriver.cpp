@@ -537,7 +537,9 @@ void TKefRun::WorkerLoop(TWorker &worker) {
 void TKefRun::Execute(TWorker &worker, const TTask &task) {
     TTargetJob &job = *task.Job;
     TTargetJob::TGroupIndex &group = *job.Groups[task.Slot * FGroups.size() + task.Group];
-    const auto &[wordSize, members] = FGroups[task.Group];
+    // Named apart, not bound: a lambda may not capture a structured binding in C++20.
+    const std::int32_t wordSize = FGroups[task.Group].first;
+    const std::vector<std::int32_t> &members = FGroups[task.Group].second;
     try {
         const std::string_view sequence = job.Searched(task.Slot);
         std::call_once(group.Built, [&] { group.Index.Build(sequence, wordSize); });
