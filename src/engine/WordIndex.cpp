@@ -6,7 +6,11 @@
 #include "stats/WordHash.hpp"
 #include "text/Errors.hpp"
 
+#include <algorithm>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace quintrel {
 namespace lookup {
@@ -101,6 +105,78 @@ void TLookupTable::ShowAllData(std::ostream &Out) const {
     }
 }
 
+namespace {
+
+// The word starts in [From, To) (0-based) of a sequence, each with its code,
+// in increasing position; a word holds A, C, G, T only.
+template <typename Emit>
+void ForEachWordIn(std::string_view Sequence, std::size_t W, std::uint32_t Mask, std::size_t From,
+                   std::size_t To, Emit emit) {
+    std::uint32_t code = 0;
+    std::size_t run = 0;
+    const std::size_t end = std::min(Sequence.size(), To + W - 1);
+    for (std::size_t i = From; i < end; ++i) {
+        const int c = BaseCode(Sequence[i]);
+        if (c < 0) {
+            run = 0;
+            continue;
+        }
+        code = ((code << 2) | static_cast<std::uint32_t>(c)) & Mask;
+        if (++run >= W)
+            emit(code, static_cast<std::uint32_t>(i + 2 - W));
+    }
+}
+
+} // namespace
+
+void TWordIndex::BuildByCode(std::string_view Sequence, std::size_t W, std::uint32_t Mask) {
+    // Counting sort by code: count, place, then the offsets are the starts.
+    // A genome is cut in two halves counted and placed by two threads: the
+    // first half's starts of a code go before the second's, so each code's
+    // starts stay in increasing position. This is the one step of a
+    // one-genome run that the search threads would otherwise wait for.
+    const std::size_t codes = std::size_t{Mask} + 1;
+    const std::size_t starts = Sequence.size() >= W ? Sequence.size() - W + 1 : 0;
+    const std::size_t parts = starts >= (std::size_t{1} << 21) ? 2 : 1;
+    std::vector<std::vector<std::uint32_t>> counts(parts, std::vector<std::uint32_t>(codes, 0));
+    const auto range = [&](std::size_t part) {
+        return std::pair{starts * part / parts, starts * (part + 1) / parts};
+    };
+    const auto inParts = [&](auto work) {
+        std::vector<std::thread> helpers;
+        for (std::size_t part = 1; part < parts; ++part)
+            helpers.emplace_back(work, part);
+        work(0);
+        for (std::thread &t : helpers)
+            t.join();
+    };
+    inParts([&](std::size_t part) {
+        const auto [from, to] = range(part);
+        std::vector<std::uint32_t> &count = counts[part];
+        ForEachWordIn(Sequence, W, Mask, from, to,
+                      [&](std::uint32_t code, std::uint32_t) { ++count[code]; });
+    });
+    // Turn the counts into where each part places each code.
+    std::uint32_t at = 0;
+    for (std::size_t c = 0; c < codes; ++c) {
+        FOffsets[c] = at;
+        for (std::size_t part = 0; part < parts; ++part) {
+            const std::uint32_t n = counts[part][c];
+            counts[part][c] = at;
+            at += n;
+        }
+    }
+    FOffsets[codes] = at;
+    FPositions.resize(at);
+    inParts([&](std::size_t part) {
+        const auto [from, to] = range(part);
+        std::vector<std::uint32_t> &next = counts[part];
+        ForEachWordIn(Sequence, W, Mask, from, to, [&](std::uint32_t code, std::uint32_t pos) {
+            FPositions[next[code]++] = pos;
+        });
+    });
+}
+
 void TWordIndex::Build(std::string_view Sequence, std::int32_t WordSize) {
     if (WordSize < 1 || WordSize > 15)
         throw UsageError("words of " + std::to_string(WordSize) +
@@ -112,7 +188,6 @@ void TWordIndex::Build(std::string_view Sequence, std::int32_t WordSize) {
     const std::size_t len = Sequence.size();
     const auto w = static_cast<std::size_t>(WordSize);
     const std::uint32_t mask = (std::uint32_t{1} << (2 * WordSize)) - 1;
-    const std::size_t codes = std::size_t{mask} + 1;
     const std::size_t words = len >= w ? len - w + 1 : 0;
     // Buckets: one per code once the target has about as many words as
     // codes, else about two per word.
@@ -121,41 +196,12 @@ void TWordIndex::Build(std::string_view Sequence, std::int32_t WordSize) {
         ++bits;
     FShift = 2 * WordSize - bits;
     const std::size_t buckets = std::size_t{1} << bits;
-    // Every start of a word of bases, with its code, in increasing position.
-    auto forEachWord = [&](auto emit) {
-        std::uint32_t code = 0;
-        std::size_t run = 0;
-        for (std::size_t i = 0; i < len; ++i) {
-            const int c = BaseCode(Sequence[i]);
-            if (c < 0) {
-                run = 0;
-                continue;
-            }
-            code = ((code << 2) | static_cast<std::uint32_t>(c)) & mask;
-            if (++run >= w)
-                emit(code, static_cast<std::uint32_t>(i + 2 - w));
-        }
-    };
     FOffsets.assign(buckets + 1, 0);
     if (FShift == 0) {
-        // Counting sort by code: count, place, then the offsets are the starts.
-        std::size_t n = 0;
-        forEachWord([&](std::uint32_t code, std::uint32_t) {
-            ++FOffsets[code + 1];
-            ++n;
-        });
-        for (std::size_t c = 0; c < codes; ++c)
-            FOffsets[c + 1] += FOffsets[c];
-        FPositions.resize(n);
-        forEachWord(
-            [&](std::uint32_t code, std::uint32_t pos) { FPositions[FOffsets[code]++] = pos; });
-        // Placing moved each offset to the end of its group: shift them back.
-        for (std::size_t c = codes; c > 0; --c)
-            FOffsets[c] = FOffsets[c - 1];
-        FOffsets[0] = 0;
+        BuildByCode(Sequence, w, mask);
         return;
     }
-    forEachWord([&](std::uint32_t code, std::uint32_t pos) {
+    ForEachWordIn(Sequence, w, mask, 0, words, [&](std::uint32_t code, std::uint32_t pos) {
         FScratch.push_back(std::uint64_t{code} << 32 | pos);
     });
     std::sort(FScratch.begin(), FScratch.end());

@@ -122,6 +122,9 @@ public:
     }
 
 private:
+    // The index with one offset per code, from a counting sort.
+    void BuildByCode(std::string_view Sequence, std::size_t W, std::uint32_t Mask);
+
     std::int32_t FWordSize = 0;
     int FShift = 0;                        // code bits below the bucket number
     std::vector<std::uint32_t> FPositions; // by code, each code in increasing position

@@ -131,5 +131,34 @@ TEST(WordIndexTest, PositionsMatchTheLookupTable) {
     EXPECT_THROW(index.Build(longTarget, 0), UsageError);
 }
 
+// A genome-sized target is counted and placed in two halves: each code's
+// starts must still come in increasing position, words across the cut too.
+TEST(WordIndexTest, GenomeSizedTargetKeepsEveryStartInOrder) {
+    std::string target(2'500'003, 'A');
+    unsigned x = 7;
+    for (char &c : target) {
+        x = x * 1103515245u + 12345u;
+        c = "ACGTN"[(x >> 16) % 997 == 0 ? 4 : (x >> 16) % 4];
+    }
+    const std::int32_t w = 9;
+    std::vector<std::vector<std::uint32_t>> expected(std::size_t{1} << (2 * w));
+    for (std::size_t i = 0; i + w <= target.size(); ++i) {
+        const std::string_view word = std::string_view(target).substr(i, w);
+        if (word.find('N') == std::string_view::npos)
+            expected[static_cast<std::size_t>(PerfectHash(word))].push_back(
+                static_cast<std::uint32_t>(i + 1));
+    }
+    TWordIndex index;
+    index.Build(target, w);
+    std::size_t total = 0;
+    for (std::size_t code = 0; code < expected.size(); ++code) {
+        const auto positions = index.Positions(static_cast<std::int32_t>(code));
+        ASSERT_EQ(std::vector<std::uint32_t>(positions.begin(), positions.end()), expected[code])
+            << "code " << code;
+        total += expected[code].size();
+    }
+    EXPECT_EQ(index.Size(), total);
+}
+
 } // namespace
 } // namespace quintrel
