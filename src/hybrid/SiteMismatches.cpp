@@ -28,6 +28,13 @@ struct PairCodes {
 };
 constexpr PairCodes kCodes;
 
+// The site character that pairs with a probe base; 0 for none.
+struct Partners {
+    unsigned char of[256]{};
+    constexpr Partners() { of['A'] = 'T', of['C'] = 'G', of['G'] = 'C', of['T'] = 'A'; }
+};
+constexpr Partners kPartner;
+
 #if defined(__SSE2__)
 // Set bits of a 16-bit mask; baseline x86-64 has no popcount instruction,
 // and the library call would cost more than these few operations.
@@ -47,15 +54,17 @@ inline __m128i Reverse16(__m128i v) {
 }
 
 // 16 probe bases against the 16 site characters that face them (already
-// reversed): adds the Watson-Crick pairs to `match`, notes any "X" in `seen`.
-inline void PairBlock(__m128i p, __m128i s, std::size_t &match, unsigned &seen) {
+// reversed): adds the Watson-Crick pairs of the lanes in `lanes` to `match`,
+// notes any "X" in `seen` (a lane counted twice changes nothing there).
+inline void PairBlock(__m128i p, __m128i s, std::size_t &match, unsigned &seen,
+                      unsigned lanes = 0xFFFFu) {
     const __m128i a = _mm_set1_epi8('A'), c = _mm_set1_epi8('C'), g = _mm_set1_epi8('G'),
                   t = _mm_set1_epi8('T'), x = _mm_set1_epi8('X');
     const __m128i at = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(p, a), _mm_cmpeq_epi8(s, t)),
                                     _mm_and_si128(_mm_cmpeq_epi8(p, t), _mm_cmpeq_epi8(s, a)));
     const __m128i gc = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(p, g), _mm_cmpeq_epi8(s, c)),
                                     _mm_and_si128(_mm_cmpeq_epi8(p, c), _mm_cmpeq_epi8(s, g)));
-    match += Count16(static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(at, gc))));
+    match += Count16(static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(at, gc))) & lanes);
     if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(p, x), _mm_cmpeq_epi8(s, x))) != 0)
         seen |= kXBit;
 }
@@ -81,6 +90,17 @@ std::int32_t Compare(std::string_view Seq1, std::string_view Seq2) {
             Reverse16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(site - 16 - j)));
         PairBlock(p, s, match, seen);
     }
+    // The rest in one block that overlaps the last one, its lanes already
+    // counted masked off: probes are mostly 17 to 31 bases long, and the
+    // byte loop below would cost more than the blocks.
+    if (j < n && n >= 16) {
+        const std::size_t at = n - 16;
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i *>(probe + at));
+        const __m128i s =
+            Reverse16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(site - 16 - at)));
+        PairBlock(p, s, match, seen, 0xFFFFu & ~((1u << (j - at)) - 1u));
+        j = n;
+    }
 #endif
     for (; j < n; ++j) {
         const unsigned a = kCodes.probe[probe[j]];
@@ -91,6 +111,99 @@ std::int32_t Compare(std::string_view Seq1, std::string_view Seq2) {
     // An "X" anywhere in either string, faced or not, makes every position a mismatch.
     if ((seen & kXBit) != 0 || Seq1.substr(0, len - n).find('X') != std::string_view::npos ||
         Seq2.substr(n).find('X') != std::string_view::npos)
+        return static_cast<std::int32_t>(len);
+    return static_cast<std::int32_t>(len - match);
+}
+
+ProbePartners::ProbePartners(std::string_view Probe) : probe_(Probe) {
+    const std::size_t len = Probe.size();
+    if (len > kMaxLength) {
+        long_ = true;
+        return;
+    }
+    // Site character k faces probe base len - 1 - k.
+    const auto *probe = reinterpret_cast<const unsigned char *>(Probe.data());
+    unsigned seen = 0;
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    // 16 partners at once from the reversed bases; a last block overlapping
+    // the one before writes the same values again instead of reading past
+    // the probe.
+    const auto block = [&](std::size_t at) {
+        const __m128i p =
+            Reverse16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(probe + len - 16 - at)));
+        const auto to = [&p](char base, char partner) {
+            return _mm_and_si128(_mm_cmpeq_epi8(p, _mm_set1_epi8(base)), _mm_set1_epi8(partner));
+        };
+        const __m128i q = _mm_or_si128(_mm_or_si128(to('A', 'T'), to('C', 'G')),
+                                       _mm_or_si128(to('G', 'C'), to('T', 'A')));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(partner_ + at), q);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(p, _mm_set1_epi8('X'))) != 0)
+            seen |= kXBit;
+    };
+    if (len >= 16) {
+        for (; k + 16 <= len; k += 16)
+            block(k);
+        if (k < len)
+            block(len - 16);
+        k = len;
+    }
+#endif
+    for (; k < len; ++k) {
+        const unsigned char base = probe[len - 1 - k];
+        partner_[k] = kPartner.of[base];
+        seen |= kCodes.probe[base];
+    }
+    x_ = (seen & kXBit) != 0;
+}
+
+std::int32_t ProbePartners::Counted(std::string_view Site) const {
+    const std::size_t len = probe_.size();
+    const std::size_t n = std::min(len, Site.size());
+    const auto *site = reinterpret_cast<const unsigned char *>(Site.data());
+    std::size_t match = 0;
+    bool x = x_;
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    if (n >= 16) {
+        // Pairs are summed per lane (a true compare is -1) and added up once
+        // at the end; the "X" tests are gathered the same way.
+        const __m128i zero = _mm_setzero_si128(), xs = _mm_set1_epi8('X');
+        __m128i pairs = zero, xseen = zero;
+        const auto block = [&](std::size_t at, __m128i lanes) {
+            const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i *>(site + at));
+            const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i *>(partner_ + at));
+            const __m128i pair = _mm_andnot_si128(_mm_cmpeq_epi8(q, zero), _mm_cmpeq_epi8(s, q));
+            pairs = _mm_sub_epi8(pairs, _mm_and_si128(pair, lanes));
+            xseen = _mm_or_si128(xseen, _mm_cmpeq_epi8(s, xs));
+        };
+        const __m128i all = _mm_set1_epi8(-1);
+        // At most 4 blocks of 16 (kMaxLength): no lane passes 255.
+        for (; k + 16 <= n; k += 16)
+            block(k, all);
+        // The rest in one block that overlaps the last one, its lanes
+        // already counted masked off: the site may end where readable memory
+        // ends, so no load reaches past it.
+        if (k < n) {
+            const std::size_t at = n - 16;
+            const __m128i lane =
+                _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+            const __m128i fresh =
+                _mm_cmpgt_epi8(lane, _mm_set1_epi8(static_cast<char>(k - at - 1)));
+            block(at, fresh);
+            k = n;
+        }
+        const __m128i sums = _mm_sad_epu8(pairs, zero);
+        match = static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+        x = x || _mm_movemask_epi8(xseen) != 0;
+    }
+#endif
+    for (; k < n; ++k) {
+        match += partner_[k] != 0 && site[k] == partner_[k] ? 1 : 0;
+        x = x || site[k] == 'X';
+    }
+    if (x || Site.substr(n).find('X') != std::string_view::npos)
         return static_cast<std::int32_t>(len);
     return static_cast<std::int32_t>(len - match);
 }

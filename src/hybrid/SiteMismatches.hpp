@@ -3,6 +3,7 @@
 // recounts the mismatches of every site line it reads.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -15,5 +16,30 @@ namespace quintrel {
 // Probe positions that face no character (a site shorter than the probe)
 // count as mismatches.
 std::int32_t Compare(std::string_view Seq1, std::string_view Seq2);
+
+// One probe made ready for Compare against many sites, as a results line
+// holds: the site character that pairs with each probe base is worked out
+// once, laid out in site order, so that a site costs one equality test per
+// 16 characters. Lives on the stack: probes longer than kMaxLength go to
+// Compare itself.
+class ProbePartners {
+public:
+    static constexpr std::size_t kMaxLength = 64;
+    explicit ProbePartners(std::string_view Probe);
+    // Compare(Probe, Site).
+    std::int32_t Mismatches(std::string_view Site) const {
+        return long_ ? Compare(probe_, Site) : Counted(Site);
+    }
+
+private:
+    std::int32_t Counted(std::string_view Site) const;
+
+    std::string_view probe_;
+    bool long_ = false;
+    bool x_ = false; // an "X" in the probe: every site misses everywhere
+    // partner_[k]: what site character k must be to pair, 0 for none. Only
+    // the first |Probe| are written and read.
+    unsigned char partner_[kMaxLength];
+};
 
 } // namespace quintrel

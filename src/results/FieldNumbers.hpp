@@ -19,10 +19,11 @@ inline constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 inline constexpr int kFastDigits = 15; // mantissas below 2^53 are exact
 
-// "-ddd.dd" with at most 15 digits: mantissa / 10^k is the correctly rounded
-// value, because both operands are exact and IEEE division rounds correctly.
-// False for every other shape (which may still be a number).
-inline bool FastReal(std::string_view Text, double &Value) {
+// "-ddd.dd" with at most 15 digits, split into its sign, its digits as one
+// integer and the count of digits after the point. False for every other
+// shape (which may still be a number).
+inline bool ShortReal(std::string_view Text, bool &Negative, std::uint64_t &Mantissa,
+                      int &Fraction) {
     std::size_t i = 0;
     const bool negative = !Text.empty() && Text[0] == '-';
     i += negative ? 1 : 0;
@@ -40,8 +41,28 @@ inline bool FastReal(std::string_view Text, double &Value) {
     }
     if (i != Text.size() || digits > kFastDigits)
         return false;
-    const double magnitude = static_cast<double>(mantissa) / kPow10[fraction];
-    Value = negative ? -magnitude : magnitude;
+    Negative = negative;
+    Mantissa = mantissa;
+    Fraction = fraction;
+    return true;
+}
+
+// The value of a ShortReal: mantissa / 10^k is correctly rounded, because
+// both operands are exact and IEEE division rounds correctly. So two short
+// reals with the same k keep the order of their signed mantissas, and the
+// distinct ones among them (15 digits at most) stay distinct.
+inline double ShortRealValue(bool Negative, std::uint64_t Mantissa, int Fraction) {
+    const double magnitude = static_cast<double>(Mantissa) / kPow10[Fraction];
+    return Negative ? -magnitude : magnitude;
+}
+
+inline bool FastReal(std::string_view Text, double &Value) {
+    bool negative = false;
+    std::uint64_t mantissa = 0;
+    int fraction = 0;
+    if (!ShortReal(Text, negative, mantissa, fraction))
+        return false;
+    Value = ShortRealValue(negative, mantissa, fraction);
     return true;
 }
 

@@ -29,7 +29,8 @@ public:
     ResultsParser(const TTableparameters &params, TGlobalTable &table, const TProbes &probes,
                   std::ostream &out)
         : params_(params), table_(table), probes_(probes), out_(out), targets_(*params.DNAFileList),
-          newFormat_(VerifyNewFormat(params.KEFFileName)), reader_(params.KEFFileName) {}
+          newFormat_(VerifyNewFormat(params.KEFFileName)),
+          reader_(params.KEFFileName, LineReader::Access::Map) {}
 
     void Run();
 
@@ -41,8 +42,9 @@ private:
     void OnLength(std::string_view line);
     void OnPath(std::string_view line);
     void OnSiteLine(std::string_view line);
+    void TakeSite(std::int32_t probeIndex, std::string_view probe);
     std::int32_t SiteNumber(std::size_t field, const char *what);
-    void CheckProbe(std::int32_t probeIndex);
+    void CheckProbe(std::int32_t probeIndex, std::string_view probe);
     void StoreCell(std::int32_t probeIndex, std::int32_t freq, const TSiteDesc &desc);
     void FillTableCells();
     void CloseTarget();
@@ -111,8 +113,27 @@ void ResultsParser::ReadBody() {
         for (std::size_t i = 0; i < kShortHeaderLines && reader_.Next(line); ++i)
             continue;
     }
-    while (reader_.Next(line))
+    for (;;) {
+        // Site lines, nearly all of the file, are read in place: found, split
+        // and condensed in one pass over the bytes.
+        if (state_ == TParsestate::onpath || state_ == TParsestate::onsite) {
+            const std::string_view rest = reader_.Unread();
+            if (!rest.empty() && rest[0] != '>' && rest[0] != '\n') {
+                std::int32_t probeIndex = 0;
+                std::string_view probe;
+                const std::size_t taken = ParseSiteLineAt(rest, reader_.AtEnd(), newFormat_,
+                                                          siteDesc_, probeIndex, probe);
+                if (taken != 0) {
+                    reader_.Advance(taken);
+                    TakeSite(probeIndex, probe);
+                    continue;
+                }
+            }
+        }
+        if (!reader_.Next(line))
+            break;
         Consume(line);
+    }
 }
 
 void ResultsParser::Consume(std::string_view line) {
@@ -195,19 +216,30 @@ std::int32_t ResultsParser::SiteNumber(std::size_t field, const char *what) {
 }
 
 void ResultsParser::OnSiteLine(std::string_view line) {
+    std::int32_t probeIndex = 0;
+    std::string_view probe;
+    if (!ParseSiteLine(line, newFormat_, siteDesc_, probeIndex, probe)) {
+        // Any other shape is split first: its fields are trimmed, empty ones
+        // dropped, numbers read in every form, and a fault is named.
+        SplitFields(line, '\\', fields_);
+        // ParseSite checks the count and the fields the count needs, so the
+        // probe index is there to read afterwards.
+        try {
+            siteDesc_ = ParseSite(std::span<const std::string_view>(fields_), newFormat_);
+        } catch (const InputError &e) {
+            Fail(e.Reason());
+        }
+        probeIndex = SiteNumber(1, "probe index");
+        probe = fields_[2];
+    }
+    TakeSite(probeIndex, probe);
+}
+
+void ResultsParser::TakeSite(std::int32_t probeIndex, std::string_view probe) {
     const bool firstOfTarget = state_ == TParsestate::onpath;
     ++noSites_;
     ++aveProbes_;
-    SplitFields(line, '\\', fields_);
-    // ParseSite checks the count and the fields the count needs, so the
-    // probe index is there to read afterwards.
-    try {
-        siteDesc_ = ParseSite(std::span<const std::string_view>(fields_), newFormat_);
-    } catch (const InputError &e) {
-        Fail(e.Reason());
-    }
     const std::int32_t freq = siteDesc_.Ocurr;
-    const std::int32_t probeIndex = SiteNumber(1, "probe index");
     totalFreq_ += freq;
     aveHits_ += freq;
     if (firstOfTarget)
@@ -218,12 +250,12 @@ void ResultsParser::OnSiteLine(std::string_view line) {
         generalDesc_ = siteDesc_;
     else
         GetMinMax(siteDesc_, generalDesc_);
-    CheckProbe(probeIndex);
+    CheckProbe(probeIndex, probe);
     StoreCell(probeIndex, freq, siteDesc_);
     state_ = TParsestate::onsite;
 }
 
-void ResultsParser::CheckProbe(std::int32_t probeIndex) {
+void ResultsParser::CheckProbe(std::int32_t probeIndex, std::string_view probe) {
     const std::int64_t probes = static_cast<std::int64_t>(probes_.size());
     // Built only on the way out: this check runs for every site line.
     const auto outside = [&] {
@@ -236,10 +268,10 @@ void ResultsParser::CheckProbe(std::int32_t probeIndex) {
     if (probeIndex < -1 || probeIndex > probes)
         Fail(outside());
     const bool listed = probeIndex >= 0 && probeIndex < probes;
-    if (listed && probes_[static_cast<std::size_t>(probeIndex)] == fields_[2])
+    if (listed && probes_[static_cast<std::size_t>(probeIndex)] == probe)
         return;
     std::string reason = !listed ? outside()
-                                 : "probe " + QuotedText(fields_[2]) + " differs from probe " +
+                                 : "probe " + QuotedText(probe) + " differs from probe " +
                                        std::to_string(probeIndex) + " of the probe list " +
                                        QuotedText(probes_[static_cast<std::size_t>(probeIndex)]);
     throw ParseStop(params_.KEFFileName, reader_.LineNumber(), std::move(reason),

@@ -34,6 +34,23 @@ std::size_t SiteFieldsNeeded(std::int32_t Count, bool NewFormat);
 TSiteDesc ParseSite(std::span<const std::string_view> Data, bool NewFormat);
 TSiteDesc ParseSite(const TArrayData &Data, bool NewFormat);
 
+// The site line of the common shape read straight from its text in one pass,
+// without splitting it first: every field up to the last one the count needs
+// is non-empty, carries no blanks at its ends and holds a number in its short
+// form where a number is due. Fills `Desc`, `ProbeIndex` (field 1) and
+// `Probe` (field 2) exactly as splitting and ParseSite would, and returns
+// true; returns false, having changed nothing the caller may use, for any
+// other line, which then goes the general way (and meets its error there).
+bool ParseSiteLine(std::string_view Line, bool NewFormat, TSiteDesc &Desc, std::int32_t &ProbeIndex,
+                   std::string_view &Probe);
+
+// ParseSiteLine on the line at the front of `Text`, which ends at the first
+// "\n" or, with `AtEnd`, at the end of `Text`. Returns the bytes the line
+// takes with its "\n", or 0 where ParseSiteLine would return false or the
+// line's end is not in `Text`.
+std::size_t ParseSiteLineAt(std::string_view Text, bool AtEnd, bool NewFormat, TSiteDesc &Desc,
+                            std::int32_t &ProbeIndex, std::string_view &Probe);
+
 // Widens the extremes of `TestSiteDesc` to cover `SiteDesc`; strict
 // comparisons, so equal values and NaN change nothing. Ocurr and AcumMatches
 // stay.

@@ -5,15 +5,46 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 namespace quintrel {
 
 LineReader::LineReader(const std::string &fileName, std::size_t blockSize) : fileName_(fileName) {
+    Open();
+    AllocateBlock(blockSize);
+}
+
+LineReader::LineReader(const std::string &fileName, Access access) : fileName_(fileName) {
+    Open();
+    struct stat st {};
+    if (access == Access::Map && ::fstat(::fileno(file_), &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<std::size_t>(st.st_size) > kDefaultBlock) {
+        // Every page at once: one pass over the file then meets no page faults.
+        void *map = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ,
+                           MAP_PRIVATE | MAP_POPULATE, ::fileno(file_), 0);
+        if (map != MAP_FAILED) {
+            map_ = map;
+            mapSize_ = static_cast<std::size_t>(st.st_size);
+            ::madvise(map_, mapSize_, MADV_SEQUENTIAL);
+            data_ = static_cast<const char *>(map_);
+            end_ = mapSize_;
+            eof_ = true;
+            return;
+        }
+        // Not mappable after all: the blocks serve as well, only slower.
+    }
+    AllocateBlock(kDefaultBlock);
+}
+
+void LineReader::Open() {
     errno = 0;
-    file_ = std::fopen(fileName.c_str(), "rb");
+    file_ = std::fopen(fileName_.c_str(), "rb");
     if (file_ == nullptr)
-        throw IoError(fileName, "cannot open for reading: " + SystemReason());
+        throw IoError(fileName_, "cannot open for reading: " + SystemReason());
+}
+
+void LineReader::AllocateBlock(std::size_t blockSize) {
     // A small regular file (a probe list, an energy file) needs no full block;
     // the block still grows if the file does.
     struct stat st {};
@@ -21,9 +52,12 @@ LineReader::LineReader(const std::string &fileName, std::size_t blockSize) : fil
         static_cast<std::size_t>(st.st_size) < blockSize)
         blockSize = static_cast<std::size_t>(st.st_size) + 1;
     buffer_.resize(blockSize < 16 ? 16 : blockSize);
+    data_ = buffer_.data();
 }
 
 LineReader::~LineReader() {
+    if (map_ != nullptr)
+        ::munmap(map_, mapSize_);
     if (file_ != nullptr)
         std::fclose(file_);
 }
@@ -37,8 +71,10 @@ bool LineReader::Refill() {
         std::memmove(buffer_.data(), buffer_.data() + begin_, kept);
     begin_ = 0;
     end_ = kept;
-    if (end_ == buffer_.size())
+    if (end_ == buffer_.size()) {
         buffer_.resize(buffer_.size() * 2);
+        data_ = buffer_.data();
+    }
     errno = 0;
     std::size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
     if (got == 0) {
@@ -54,20 +90,19 @@ bool LineReader::Refill() {
 bool LineReader::Next(std::string_view &line) {
     std::size_t scanFrom = begin_;
     for (;;) {
-        const char *start = buffer_.data() + scanFrom;
-        const void *nl = std::memchr(start, '\n', end_ - scanFrom);
+        const void *nl = std::memchr(data_ + scanFrom, '\n', end_ - scanFrom);
         if (nl != nullptr) {
-            std::size_t pos = static_cast<const char *>(nl) - buffer_.data();
-            line = std::string_view(buffer_.data() + begin_, pos - begin_);
+            const std::size_t pos = static_cast<std::size_t>(static_cast<const char *>(nl) - data_);
+            line = std::string_view(data_ + begin_, pos - begin_);
             begin_ = pos + 1;
             ++lineNumber_;
             return true;
         }
-        std::size_t scanned = end_ - begin_;
+        const std::size_t scanned = end_ - begin_;
         if (!Refill()) {
             if (begin_ == end_)
                 return false;
-            line = std::string_view(buffer_.data() + begin_, end_ - begin_);
+            line = std::string_view(data_ + begin_, end_ - begin_);
             begin_ = end_;
             ++lineNumber_;
             return true;

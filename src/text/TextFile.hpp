@@ -1,6 +1,7 @@
 // Checked text-file I/O shared by every reader and writer of the system.
-// Reading goes through one large block buffer; a failure always names the
-// file and the system's reason (IoError).
+// Reading goes through one large block buffer, or a memory map for the one
+// large file a reader may take in place; a failure always names the file and
+// the system's reason (IoError).
 #pragma once
 
 #include <cstdio>
@@ -16,6 +17,11 @@ namespace quintrel {
 class LineReader {
 public:
     explicit LineReader(const std::string &fileName, std::size_t blockSize = 1 << 20);
+    // With Map, a regular file larger than one block is mapped into memory
+    // and read in place: no copy into the block, no refill, and the lines stay
+    // valid as long as the reader. Other files are read in blocks.
+    enum class Access { Blocks, Map };
+    LineReader(const std::string &fileName, Access access);
     ~LineReader();
     LineReader(const LineReader &) = delete;
     LineReader &operator=(const LineReader &) = delete;
@@ -23,16 +29,33 @@ public:
     // Next line into `line`; false at end of file. The view stays valid until
     // the next call.
     bool Next(std::string_view &line);
+    // The bytes read ahead and not yet returned; when AtEnd(), they run to
+    // the end of the file (always so for a mapped file). A caller that finds
+    // a whole line at their front takes it with Advance(bytes of the line
+    // and its "\n"), which counts it like Next.
+    std::string_view Unread() const { return std::string_view(data_ + begin_, end_ - begin_); }
+    bool AtEnd() const { return eof_; }
+    void Advance(std::size_t bytes) {
+        begin_ += bytes;
+        ++lineNumber_;
+    }
     // 1-based number of the line last returned (0 before the first).
     long LineNumber() const { return lineNumber_; }
     const std::string &FileName() const { return fileName_; }
 
 private:
     bool Refill();
+    void Open();
+    void AllocateBlock(std::size_t blockSize);
+
+    static constexpr std::size_t kDefaultBlock = 1 << 20;
 
     std::string fileName_;
     std::FILE *file_ = nullptr;
     std::vector<char> buffer_;
+    const char *data_ = nullptr; // buffer_.data() or the mapped file
+    void *map_ = nullptr;        // the whole file when mapped
+    std::size_t mapSize_ = 0;
     std::size_t begin_ = 0; // first unread byte in buffer_
     std::size_t end_ = 0;   // one past the last valid byte
     bool eof_ = false;

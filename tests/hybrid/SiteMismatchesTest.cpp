@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <string>
+
 namespace quintrel {
 namespace {
 
@@ -77,6 +81,37 @@ TEST(CompareLong, AgreesWithThePlainRule) {
         for (std::size_t i = 0; i < siteLen; ++i)
             site += letters[next(rareLetters ? 22 : 16)];
         ASSERT_EQ(Compare(probe, site), ReferenceCompare(probe, site)) << probe << " / " << site;
+    }
+}
+
+// The prepared probe must count as Compare does for every probe length
+// around the blocks and past the partner table, and for sites shorter,
+// longer and equal. The strings are exactly as long as their text, so the
+// sanitizer build catches a block read past a site's end.
+TEST(ProbePartners, CountsAsCompare) {
+    std::uint32_t state = 777;
+    auto next = [&state](std::uint32_t bound) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % bound;
+    };
+    const char letters[] = "ACGTACGTACGTACGTacgNX-";
+    for (std::size_t len = 0; len <= ProbePartners::kMaxLength + 6; ++len) {
+        for (int round = 0; round < 60; ++round) {
+            const bool rareLetters = next(4) == 0;
+            std::string probe;
+            for (std::size_t i = 0; i < len; ++i)
+                probe += letters[next(rareLetters ? 22 : 16)];
+            const ProbePartners partners(probe);
+            const std::size_t siteLen = next(3) == 0 ? next(80) : len;
+            std::string site;
+            for (std::size_t i = 0; i < siteLen; ++i)
+                site += letters[next(rareLetters ? 22 : 16)];
+            const auto heap = std::make_unique<char[]>(site.size());
+            std::copy(site.begin(), site.end(), heap.get());
+            ASSERT_EQ(partners.Mismatches(std::string_view(heap.get(), site.size())),
+                      Compare(probe, site))
+                << probe << " / " << site;
+        }
     }
 }
 

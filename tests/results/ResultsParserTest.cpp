@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace quintrel {
@@ -101,6 +102,36 @@ TEST_F(ParseResultsTest, ProbeIndexMinusOneIsAProbeMismatch) {
                                             "Please, verify data"}));
         EXPECT_EQ(stop.Line(), 7);
         EXPECT_EQ(stop.File(), params_.KEFFileName);
+    }
+}
+
+// A file past one read block is read in place. Lines of other shapes (a
+// blank around a field, a "+" sign, an empty field, a CR at the end) mixed in
+// must give what the plain lines give, the last line may lack its line end,
+// and a stop still names its line.
+TEST_F(ParseResultsTest, LargeFileReadInPlace) {
+    const std::string plain = "2\\1\\CCCC\\5d\\GGGG\\-5.00\\9c\\GGGA\\-7.25\\\n";
+    const std::string odd[] = {"2\\1\\ CCCC\\5d\\GGGG\\-5.00\\9c\\GGGA\\-7.25\\\n",
+                               "2\\+1\\CCCC\\5d\\GGGG\\-5.00\\9c\\GGGA\\-7.25\\\n",
+                               "2\\\\1\\CCCC\\5d\\GGGG\\-5.00\\9c\\GGGA\\-7.25\\\n",
+                               "2\\1\\CCCC\\5d\\GGGG\\-5.0\\9c\\GGGA\\-7.25\\\r\n"};
+    std::string canonical = BoxHeader() + ">t1\n40\nt1.fa\n", mixed = canonical;
+    for (int i = 0; mixed.size() < (3u << 19); ++i) {
+        canonical += plain;
+        mixed += i % 97 == 0 ? odd[(i / 97) % 4] : plain;
+    }
+    const std::string second = ">t2\n8\nt2.fa\n0\\2\\GGGG\\\n1\\0\\AAAA\\1c\\TTTC\\-2.00\\";
+    const std::string expected = Parse(canonical + second);
+    EXPECT_EQ(Parse(mixed + second), expected);
+    EXPECT_EQ(table_[2][1], "1");
+    EXPECT_EQ(table_[3][2], "1");
+    EXPECT_EQ(table_[1][2], "1");
+    const long lines = static_cast<long>(std::count(mixed.begin(), mixed.end(), '\n'));
+    try {
+        Parse(mixed + "1\\2\\GGGA\\1c\\CCCC\\-1.00\\\n" + second);
+        FAIL() << "accepted";
+    } catch (const ParseStop &stop) {
+        EXPECT_EQ(stop.Line(), lines + 1);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace quintrel {
 namespace {
@@ -102,6 +103,112 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"energy_exponent", "1\\0\\AC\\1d\\GT\\-1e3\\", true,
                               "free energy \"-1e3\" of site 1 is not a number"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The one-pass reader must give what splitting and ParseSite give, bit for
+// bit, on every line it takes, and must leave to them every line whose
+// fields the split would trim, drop or read in a longer form.
+struct FastCase {
+    const char *name;
+    const char *line;
+    bool newFormat;
+    bool taken; // read in one pass
+};
+
+void PrintTo(const FastCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class ParseSiteLineTest : public ::testing::TestWithParam<FastCase> {};
+
+TEST_P(ParseSiteLineTest, AgreesWithTheSplitOrDeclines) {
+    const FastCase &c = GetParam();
+    TSiteDesc fast{9, 9, 9, 9, 9, 9};
+    std::int32_t index = -7;
+    std::string_view probe;
+    const bool taken = ParseSiteLine(c.line, c.newFormat, fast, index, probe);
+    ASSERT_EQ(taken, c.taken);
+    if (!taken)
+        return;
+    const TArrayData fields = GetDataFromLine(c.line, "\\", false);
+    const TSiteDesc slow = ParseSite(fields, c.newFormat);
+    EXPECT_EQ(fast.MinMis, slow.MinMis);
+    EXPECT_EQ(fast.MaxMis, slow.MaxMis);
+    // Bit for bit: "-0.00" and "0.00" differ in print.
+    EXPECT_EQ(std::signbit(fast.GMin), std::signbit(slow.GMin));
+    EXPECT_EQ(std::signbit(fast.GMax), std::signbit(slow.GMax));
+    EXPECT_EQ(fast.GMin, slow.GMin);
+    EXPECT_EQ(fast.GMax, slow.GMax);
+    EXPECT_EQ(fast.Ocurr, slow.Ocurr);
+    EXPECT_EQ(fast.AcumMatches, slow.AcumMatches);
+    EXPECT_EQ(index, std::stoi(fields[1]));
+    EXPECT_EQ(probe, fields[2]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ParseSiteLineTest,
+    ::testing::Values(
+        FastCase{"compressed",
+                 "3\\12\\ACGTACGTACGTACGTACGTAC\\5c\\GTACGTACGTACGTACGTACGT\\-8.10\\"
+                 "9d\\GTACGTACGTACGTACGTTCGT\\-12.35\\7c\\GTACGTACGXACGTACGTACGT\\-1.05\\",
+                 true, true},
+        FastCase{"detailed",
+                 "2\\4\\AACCGGTT\\5c\\AACCGGTT\\-3.50\\4\\AACCGGTT\\8d\\ATCCGGTT\\-9.25", false,
+                 true},
+        FastCase{"no_sites", "0\\3\\ACGT", true, true},
+        FastCase{
+            "long_line_of_sites",
+            "5\\1\\ACGTTGCAACGTTGCAACGTTGCAACGTTGCAAC\\1\\GTTGCAACGTTGCAACGTTGCAACGTTGCAACGT\\-1."
+            "01\\"
+            "2\\GTTGCAACGTTGCAACGTTGCAACGTTGCAACGT\\-21."
+            "30\\3\\GTTGCAACGTTGCAACGTTGCAACGTTGCAACGA\\-1."
+            "01\\4\\GTTGCAACGTTG\\-99.99\\5\\GTTGCAACGTTGCAACGTTGCAACGTTGCAACGTTTTTTTTX\\0.00\\",
+            true, true},
+        FastCase{
+            "probe_past_the_partner_table", // 70 bases: the general count
+            "1\\0\\AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\\1c\\"
+            "TTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTG\\-2.00\\",
+            true, true},
+        FastCase{"negative_zero_first", "2\\0\\AC\\1c\\GT\\-0.00\\2c\\GT\\0.00\\", true, true},
+        FastCase{"zero_first", "2\\0\\AC\\1c\\GT\\0.00\\2c\\GT\\-0.00\\", true, true},
+        FastCase{"integer_energies", "2\\0\\AC\\1c\\GT\\-150\\2c\\GT\\7\\", true, true},
+        FastCase{"extra_fields_after_the_last_site", "1\\0\\AC\\1c\\GT\\-1.00\\\\ x\\\r", true,
+                 true},
+        // Declined: the split would shift, trim or read these differently.
+        FastCase{"empty_field", "1\\0\\AC\\\\1c\\GT\\-1.00\\", true, false},
+        FastCase{"blank_around_probe", "1\\0\\ AC\\1c\\GT\\-1.00\\", true, false},
+        FastCase{"blank_around_site", "1\\0\\AC\\1c\\GT \\-1.00\\", true, false},
+        FastCase{"blank_around_count", " 1\\0\\AC\\1c\\GT\\-1.00\\", true, false},
+        FastCase{"plus_sign", "1\\+0\\AC\\1c\\GT\\-1.00\\", true, false},
+        FastCase{"mixed_decimals", "2\\0\\AC\\1c\\GT\\-1.0\\2c\\GT\\-1.00\\", true, false},
+        FastCase{"cr_in_an_energy", "1\\0\\AC\\1c\\GT\\-1.00\r", true, false},
+        FastCase{"too_few_fields", "2\\0\\AC\\1c\\GT\\-1.00\\", true, false},
+        FastCase{"negative_count", "-1\\0\\AC", true, false},
+        FastCase{"empty_line", "", true, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Lines read at the front of a larger text: the length taken includes the
+// line end, and a line whose end is not in view is left alone.
+TEST(ParseSiteLineAt, TakesOneLineWithItsEnd) {
+    const std::string first = "1\\0\\AC\\1c\\GT\\-1.00\\";
+    const std::string text = first + "\n2\\1\\GG\\1c\\CC\\-2.00\\1c\\CA\\-3.00\\\n";
+    TSiteDesc desc;
+    std::int32_t index = 0;
+    std::string_view probe;
+    EXPECT_EQ(ParseSiteLineAt(text, false, true, desc, index, probe), first.size() + 1);
+    EXPECT_EQ(probe, "AC");
+    const std::string_view second = std::string_view(text).substr(first.size() + 1);
+    EXPECT_EQ(ParseSiteLineAt(second, false, true, desc, index, probe), second.size());
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(desc.MinMis, 0);
+    EXPECT_EQ(desc.MaxMis, 1);
+    EXPECT_EQ(desc.GMin, -3.0);
+    // The same line without its "\n": whole only at the end of the file.
+    const std::string_view cut = second.substr(0, second.size() - 1);
+    EXPECT_EQ(ParseSiteLineAt(cut, false, true, desc, index, probe), 0u);
+    EXPECT_EQ(ParseSiteLineAt(cut, true, true, desc, index, probe), cut.size());
+    // Fields that the count needs but that lie on the next line.
+    EXPECT_EQ(ParseSiteLineAt("1\\0\\AC\n1c\\GT\\-1.00\\", true, true, desc, index, probe), 0u);
+}
 
 TEST(GetMinMax, WidensStrictlyAndKeepsCounts) {
     TSiteDesc running{2, 3, -10, -5, 7, 40};

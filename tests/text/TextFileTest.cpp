@@ -33,6 +33,48 @@ std::vector<std::string> ReadWithBlock(const std::string &path, std::size_t bloc
     return lines;
 }
 
+// A mapped file gives the lines the blocks give, the last one without a line
+// end included; Unread and Advance take whole lines from the front.
+TEST(LineReaderTest, MappedFileReadsLikeBlocks) {
+    std::string text;
+    for (int i = 0; text.size() < (3u << 20); ++i)
+        text += std::to_string(i) + (i % 7 == 0 ? "\r\n" : i % 5 == 0 ? "\n\n" : "\\x\\y\n");
+    text += "tail";
+    const std::string path = WriteTemp("mapped", text);
+    std::vector<std::string> mapped;
+    {
+        LineReader reader(path, LineReader::Access::Map);
+        EXPECT_TRUE(reader.AtEnd());
+        EXPECT_EQ(reader.Unread().size(), text.size());
+        std::string_view line;
+        while (reader.Next(line)) {
+            mapped.emplace_back(line);
+            EXPECT_EQ(reader.LineNumber(), static_cast<long>(mapped.size()));
+        }
+    }
+    EXPECT_EQ(mapped, ReadWithBlock(path, 1 << 20));
+    EXPECT_EQ(mapped.back(), "tail");
+    {
+        LineReader reader(path, LineReader::Access::Map);
+        const std::size_t first = text.find('\n') + 1;
+        reader.Advance(first);
+        EXPECT_EQ(reader.LineNumber(), 1);
+        std::string_view line;
+        ASSERT_TRUE(reader.Next(line));
+        EXPECT_EQ(line, mapped[1]);
+        EXPECT_EQ(reader.LineNumber(), 2);
+    }
+    // Small files and other files are read in blocks all the same.
+    const std::string small = WriteTemp("mapped-small", "a\nb");
+    LineReader reader(small, LineReader::Access::Map);
+    std::string_view line;
+    ASSERT_TRUE(reader.Next(line));
+    EXPECT_EQ(line, "a");
+    EXPECT_EQ(reader.Unread(), "b");
+    std::filesystem::remove(path);
+    std::filesystem::remove(small);
+}
+
 TEST(LineReaderTest, SplitsLinesWhateverTheBlockSize) {
     // Lines longer than the block, a CR kept before LF, empty lines, and a
     // last line without a line end.
