@@ -23,6 +23,10 @@ constexpr std::size_t kBoxHeaderLines = 13;
 constexpr std::size_t kShortHeaderLines = 3;
 constexpr std::size_t kTitleWidth = 15;
 constexpr std::int64_t kNoCell = INT64_MIN; // below every 32-bit cell value
+// Site lines are parsed in place in the block, so a large one means few
+// refills. The file is read rather than mapped: a file cut short by another
+// program while it is read must end in a message, not in SIGBUS.
+constexpr std::size_t kResultsBlock = std::size_t{4} << 20;
 
 class ResultsParser {
 public:
@@ -30,7 +34,7 @@ public:
                   std::ostream &out)
         : params_(params), table_(table), probes_(probes), out_(out), targets_(*params.DNAFileList),
           newFormat_(VerifyNewFormat(params.KEFFileName)),
-          reader_(params.KEFFileName, LineReader::Access::Map) {}
+          reader_(params.KEFFileName, kResultsBlock) {}
 
     void Run();
 

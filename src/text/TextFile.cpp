@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <sys/mman.h>
 #include <sys/stat.h>
 
 namespace quintrel {
@@ -13,28 +12,6 @@ namespace quintrel {
 LineReader::LineReader(const std::string &fileName, std::size_t blockSize) : fileName_(fileName) {
     Open();
     AllocateBlock(blockSize);
-}
-
-LineReader::LineReader(const std::string &fileName, Access access) : fileName_(fileName) {
-    Open();
-    struct stat st {};
-    if (access == Access::Map && ::fstat(::fileno(file_), &st) == 0 && S_ISREG(st.st_mode) &&
-        static_cast<std::size_t>(st.st_size) > kDefaultBlock) {
-        // Every page at once: one pass over the file then meets no page faults.
-        void *map = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ,
-                           MAP_PRIVATE | MAP_POPULATE, ::fileno(file_), 0);
-        if (map != MAP_FAILED) {
-            map_ = map;
-            mapSize_ = static_cast<std::size_t>(st.st_size);
-            ::madvise(map_, mapSize_, MADV_SEQUENTIAL);
-            data_ = static_cast<const char *>(map_);
-            end_ = mapSize_;
-            eof_ = true;
-            return;
-        }
-        // Not mappable after all: the blocks serve as well, only slower.
-    }
-    AllocateBlock(kDefaultBlock);
 }
 
 void LineReader::Open() {
@@ -56,8 +33,6 @@ void LineReader::AllocateBlock(std::size_t blockSize) {
 }
 
 LineReader::~LineReader() {
-    if (map_ != nullptr)
-        ::munmap(map_, mapSize_);
     if (file_ != nullptr)
         std::fclose(file_);
 }

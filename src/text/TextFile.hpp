@@ -17,11 +17,6 @@ namespace quintrel {
 class LineReader {
 public:
     explicit LineReader(const std::string &fileName, std::size_t blockSize = 1 << 20);
-    // With Map, a regular file larger than one block is mapped into memory
-    // and read in place: no copy into the block, no refill, and the lines stay
-    // valid as long as the reader. Other files are read in blocks.
-    enum class Access { Blocks, Map };
-    LineReader(const std::string &fileName, Access access);
     ~LineReader();
     LineReader(const LineReader &) = delete;
     LineReader &operator=(const LineReader &) = delete;
@@ -30,7 +25,7 @@ public:
     // the next call.
     bool Next(std::string_view &line);
     // The bytes read ahead and not yet returned; when AtEnd(), they run to
-    // the end of the file (always so for a mapped file). A caller that finds
+    // the end of the file. A caller that finds
     // a whole line at their front takes it with Advance(bytes of the line
     // and its "\n"), which counts it like Next.
     std::string_view Unread() const { return std::string_view(data_ + begin_, end_ - begin_); }
@@ -53,11 +48,9 @@ private:
     std::string fileName_;
     std::FILE *file_ = nullptr;
     std::vector<char> buffer_;
-    const char *data_ = nullptr; // buffer_.data() or the mapped file
-    void *map_ = nullptr;        // the whole file when mapped
-    std::size_t mapSize_ = 0;
-    std::size_t begin_ = 0; // first unread byte in buffer_
-    std::size_t end_ = 0;   // one past the last valid byte
+    const char *data_ = nullptr; // buffer_.data()
+    std::size_t begin_ = 0;      // first unread byte in buffer_
+    std::size_t end_ = 0;        // one past the last valid byte
     bool eof_ = false;
     long lineNumber_ = 0;
 };

@@ -33,40 +33,31 @@ std::vector<std::string> ReadWithBlock(const std::string &path, std::size_t bloc
     return lines;
 }
 
-// A mapped file gives the lines the blocks give, the last one without a line
-// end included; Unread and Advance take whole lines from the front.
-TEST(LineReaderTest, MappedFileReadsLikeBlocks) {
+// A large block gives the lines small blocks give, the last one without a
+// line end included; Unread and Advance take whole lines from the front.
+TEST(LineReaderTest, LargeBlockReadsLikeSmallOnes) {
     std::string text;
     for (int i = 0; text.size() < (3u << 20); ++i)
         text += std::to_string(i) + (i % 7 == 0 ? "\r\n" : i % 5 == 0 ? "\n\n" : "\\x\\y\n");
     text += "tail";
-    const std::string path = WriteTemp("mapped", text);
-    std::vector<std::string> mapped;
+    const std::string path = WriteTemp("large-block", text);
+    const std::vector<std::string> whole = ReadWithBlock(path, 4u << 20);
+    EXPECT_EQ(whole, ReadWithBlock(path, 1000));
+    EXPECT_EQ(whole.back(), "tail");
     {
-        LineReader reader(path, LineReader::Access::Map);
-        EXPECT_TRUE(reader.AtEnd());
-        EXPECT_EQ(reader.Unread().size(), text.size());
-        std::string_view line;
-        while (reader.Next(line)) {
-            mapped.emplace_back(line);
-            EXPECT_EQ(reader.LineNumber(), static_cast<long>(mapped.size()));
-        }
-    }
-    EXPECT_EQ(mapped, ReadWithBlock(path, 1 << 20));
-    EXPECT_EQ(mapped.back(), "tail");
-    {
-        LineReader reader(path, LineReader::Access::Map);
-        const std::size_t first = text.find('\n') + 1;
-        reader.Advance(first);
-        EXPECT_EQ(reader.LineNumber(), 1);
+        LineReader reader(path, 4u << 20);
         std::string_view line;
         ASSERT_TRUE(reader.Next(line));
-        EXPECT_EQ(line, mapped[1]);
+        EXPECT_EQ(reader.Unread().substr(0, whole[1].size() + 1), whole[1] + "\n");
+        reader.Advance(reader.Unread().find('\n') + 1);
         EXPECT_EQ(reader.LineNumber(), 2);
+        ASSERT_TRUE(reader.Next(line));
+        EXPECT_EQ(line, whole[2]);
+        EXPECT_EQ(reader.LineNumber(), 3);
     }
-    // Small files and other files are read in blocks all the same.
-    const std::string small = WriteTemp("mapped-small", "a\nb");
-    LineReader reader(small, LineReader::Access::Map);
+    // A small file gets a block of its own size.
+    const std::string small = WriteTemp("small-block", "a\nb");
+    LineReader reader(small, 4u << 20);
     std::string_view line;
     ASSERT_TRUE(reader.Next(line));
     EXPECT_EQ(line, "a");
