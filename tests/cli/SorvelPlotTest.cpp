@@ -208,5 +208,38 @@ TEST(SorvelPlot, UnwritablePlotLeavesNoFileAndFailsTheRun) {
     EXPECT_EQ(result.out.find("Finished! ... "), std::string::npos);
 }
 
+// A FASTA probe file names the rows; kef made the results from the same file.
+TEST(SorvelPlot, RowsCarryTheNamesOfAFastaProbeFile) {
+    testing::ScratchDir dir("plot-named-rows");
+    const auto write = [&](const std::string &name, const std::string &text) {
+        std::FILE *f = std::fopen((dir.Path() / name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+    };
+    write("target.fa",
+          ">t1 a target\nGGGGAAGTTGATGCAGATCAATTAGGGGCCCCTTTTACCCATACCATACCCCCTCAAAA\n");
+    write("targets.txt", "target.fa\n");
+    write("probes.fa",
+          ">first_probe\nAAGTTGATGCAGATCAATTA\n>second_probe\nTACCCATACC\nATACCCCCTC\n");
+    ASSERT_EQ(testing::RunProgram("kef",
+                                  "-TARGETLIST targets.txt -PROBEFILE probes.fa -RESULTSFILE r.kef",
+                                  dir.Path())
+                  .status,
+              0);
+    const CliResult result = testing::RunProgram(
+        "sorvel",
+        "-KEFDATAFILE r.kef -PROBEFILE probes.fa -TARGETLIST targets.txt -GLOBALFILE t.csv "
+        "-PLOTFILE map.svg",
+        dir.Path());
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    const std::string svg = ReadText(dir.Path() / "map.svg");
+    EXPECT_NE(svg.find(">first_probe<"), std::string::npos);
+    EXPECT_NE(svg.find(">second_probe<"), std::string::npos);
+    EXPECT_EQ(svg.find(">AAGTTGATGCAGATCAATTA<"), std::string::npos);
+    // The table keeps the sequences.
+    EXPECT_NE(ReadText(dir.Path() / "t.csv").find("TACCCATACCATACCCCCTC,1,"), std::string::npos);
+}
+
 } // namespace
 } // namespace quintrel
