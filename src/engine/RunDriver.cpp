@@ -644,12 +644,13 @@ std::unique_ptr<TTargetJob> TKefRun::Load(std::int32_t n, const std::string &pat
     }
     job->Loaded = true;
     // A small record is one task, so that threads take whole targets; a
-    // large one is cut into runs of probes, several per thread, so that every
-    // thread helps with it and the progress line moves on within it.
+    // large one is cut into runs of probes, many per thread, so that every
+    // thread helps with it, none idles long at its end waiting for the last
+    // run, and the progress line moves on within it.
     std::vector<TTask> tasks;
     for (std::size_t slot = 0; slot < job->Slots.size(); ++slot) {
         const double work = static_cast<double>(job->Searched(slot).size() + 1) * FSearched;
-        const double parts = std::clamp(work / kWorkPerTask, 1.0, 8.0 * FThreadCount);
+        const double parts = std::clamp(work / kWorkPerTask, 1.0, 64.0 * FThreadCount);
         for (std::size_t g = 0; g < FGroups.size(); ++g) {
             job->Groups.push_back(std::make_unique<TTargetJob::TGroupIndex>());
             const std::size_t members = FGroups[g].second.size();
