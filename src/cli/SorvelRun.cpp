@@ -8,6 +8,9 @@
 #include "results/ListReaders.hpp"
 #include "results/ResultsParser.hpp"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace quintrel {
 
 namespace {
@@ -34,20 +37,30 @@ void ProcessFiles(TTableparameters &TableParameters, std::ostream &Out) {
     ReadProbes(TableParameters, probes, &probeNames);
     Out << TableParameters.DNAFileList->size() << " target sequences read...\n";
     Out << probes.size() << " probes read ...\n";
-    ParseResults(TableParameters, globalTable, probes, Out);
-    // The heatmap labels its columns as the table does; the writer empties the table.
-    std::vector<std::string> columnLabels;
-    if (!TableParameters.PlotFile.empty() && !globalTable.empty())
-        columnLabels.assign(globalTable[0].begin() + 1,
-                            globalTable[0].begin() + 1 +
-                                static_cast<std::ptrdiff_t>(TableParameters.DNAFileList->size()));
-    SaveGlobalTable(globalTable, TableParameters, probes);
-    if (!TableParameters.PlotFile.empty()) {
+    // The heatmap takes its cells from the parser as it reads: one pass.
+    const bool plot = !TableParameters.PlotFile.empty();
+    THeatmap heatmap;
+    TSiteObserver observer;
+    if (plot) {
         // Rows carry the probe names when the probe file gives them.
-        const std::vector<std::string> rowLabels = HeatmapRowLabels(probes, probeNames);
-        SaveHeatmapPlot(TableParameters.PlotFile,
-                        ReadHeatmap(TableParameters.KEFFileName, probes, rowLabels, columnLabels));
+        heatmap =
+            StartHeatmap(TableParameters.KEFFileName, probes, HeatmapRowLabels(probes, probeNames),
+                         TableParameters.DNAFileList->size());
+        observer = [&heatmap](std::size_t target, std::int32_t probe, const TSiteDesc &desc) {
+            heatmap.Take(target, probe, desc);
+        };
     }
+    ParseResults(TableParameters, globalTable, probes, Out, observer);
+    if (plot) {
+        // Columns are labelled as the table labels them; the writer empties the table.
+        if (!globalTable.empty())
+            std::copy_n(globalTable[0].begin() + 1, heatmap.ColumnLabels.size(),
+                        heatmap.ColumnLabels.begin());
+        heatmap.MismatchRule = HeatmapMismatchRule(TableParameters.KEFFileName);
+    }
+    SaveGlobalTable(globalTable, TableParameters, probes);
+    if (plot)
+        SaveHeatmapPlot(TableParameters.PlotFile, heatmap);
 }
 
 } // namespace

@@ -1,12 +1,10 @@
-// sorvel's heatmap: a second, light pass over an accepted results file that
-// keeps per probe and target the fewest mismatches and the number of sites,
-// and the SVG writer. The picture is sized from the table so that a large
-// run (thousands of probes, hundreds of targets) stays a few megabytes: the
-// cells of one colour are one path of short horizontal strokes, and the
-// counts of one row are one text element with a position per character.
+// sorvel's heatmap: per probe and target the fewest mismatches and the number
+// of sites, taken from the results parser as it reads, and the SVG writer. The picture is sized
+// from the table so that a large run (thousands of probes, hundreds of targets) stays a few
+// megabytes: the cells of one colour are one path of short horizontal strokes, and the counts of
+// one row are one text element with a position per character.
 #include "results/HeatmapPlot.hpp"
 
-#include "results/FieldNumbers.hpp"
 #include "results/ResultsParser.hpp"
 #include "results/SiteRecord.hpp"
 #include "text/Errors.hpp"
@@ -19,7 +17,6 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
-#include <span>
 #include <string_view>
 
 namespace quintrel {
@@ -49,138 +46,49 @@ std::vector<std::string> HeatmapRowLabels(const TProbes &Probes,
 namespace {
 
 constexpr std::size_t kBoxHeaderLines = 13;
-constexpr std::size_t kShortHeaderLines = 3;
 constexpr std::string_view kRuleLabel = "# Mismatches =";
-
-// Follows the parser's reading of the body (empty lines skipped, a title
-// right after a title ignored) so that both passes see the same targets.
-class HeatmapReader {
-public:
-    HeatmapReader(const std::string &fileName, const TProbes &probes, THeatmap &map)
-        : map_(map), reader_(fileName), fileName_(fileName) {
-        rowOfProbe_.assign(probes.size(), kNoRow);
-        for (std::size_t p = 0; p < probes.size(); ++p)
-            if (!probes[p].empty())
-                rowOfProbe_[p] = rows_++;
-    }
-
-    std::size_t Rows() const { return rows_; }
-    const std::vector<std::size_t> &RowOfProbe() const { return rowOfProbe_; }
-    void Run(bool newFormat);
-
-private:
-    static constexpr std::size_t kNoRow = static_cast<std::size_t>(-1);
-    enum class State { start, title, length, body };
-
-    void Consume(std::string_view line);
-    void OnSiteLine(std::string_view line);
-    [[noreturn]] void Fail(const std::string &reason) const {
-        throw InputError(fileName_, reader_.LineNumber(), reason);
-    }
-
-    THeatmap &map_;
-    LineReader reader_;
-    std::string fileName_;
-    std::vector<std::size_t> rowOfProbe_;
-    std::size_t rows_ = 0;
-    std::vector<std::string_view> fields_;
-    bool newFormat_ = false;
-    State state_ = State::start;
-    std::size_t target_ = 0; // 1-based once the first title is read
-};
-
-void HeatmapReader::Run(bool newFormat) {
-    newFormat_ = newFormat;
-    std::string_view line;
-    if (newFormat) {
-        map_.MismatchRule = "none (the run wrote no sites)";
-        std::size_t skipped = 0;
-        while (skipped < kBoxHeaderLines && reader_.Next(line)) {
-            if (line.empty() || line[0] != '#') {
-                Consume(line);
-                break;
-            }
-            if (line.starts_with(kRuleLabel))
-                map_.MismatchRule = TrimBlanks(line.substr(kRuleLabel.size()));
-            ++skipped;
-        }
-    } else {
-        map_.MismatchRule = "not recorded in the detailed form of the results file";
-        for (std::size_t i = 0; i < kShortHeaderLines && reader_.Next(line); ++i)
-            continue;
-    }
-    while (reader_.Next(line))
-        Consume(line);
-}
-
-void HeatmapReader::Consume(std::string_view line) {
-    if (line.empty())
-        return;
-    const bool title = line[0] == '>';
-    switch (state_) {
-    case State::start:
-        if (!title)
-            Fail("first line after the header is not a target title (\">\")");
-        break;
-    case State::title:
-        if (!title)
-            state_ = State::length;
-        return;
-    case State::length:
-        if (!title)
-            state_ = State::body;
-        return;
-    case State::body:
-        if (!title) {
-            OnSiteLine(line);
-            return;
-        }
-        break;
-    }
-    if (++target_ > map_.ColumnLabels.size())
-        Fail("more target blocks than the " + std::to_string(map_.ColumnLabels.size()) +
-             " targets of the list");
-    state_ = State::title;
-}
-
-void HeatmapReader::OnSiteLine(std::string_view line) {
-    SplitFields(line, '\\', fields_);
-    TSiteDesc desc;
-    try {
-        desc = ParseSite(std::span<const std::string_view>(fields_), newFormat_);
-    } catch (const InputError &e) {
-        Fail(e.Reason());
-    }
-    std::int32_t probe = -1;
-    if (!ParseDecimalInt(fields_[1], probe) || probe < 0 ||
-        static_cast<std::size_t>(probe) >= rowOfProbe_.size() ||
-        rowOfProbe_[static_cast<std::size_t>(probe)] == kNoRow)
-        Fail("probe index \"" + std::string(fields_[1]) + "\" names no probe of the list");
-    const std::size_t row = rowOfProbe_[static_cast<std::size_t>(probe)];
-    // As in the global table, a later line for the same cell replaces it.
-    map_.Cells[row * map_.ColumnLabels.size() + target_ - 1] = {desc.MinMis, desc.Ocurr};
-}
 
 } // namespace
 
-THeatmap ReadHeatmap(const std::string &KEFFileName, const TProbes &Probes,
-                     const std::vector<std::string> &RowLabels,
-                     const std::vector<std::string> &ColumnLabels) {
+std::string HeatmapMismatchRule(const std::string &KEFFileName) {
+    if (!VerifyNewFormat(KEFFileName))
+        return "not recorded in the detailed form of the results file";
+    LineReader reader(KEFFileName);
+    std::string_view line;
+    for (std::size_t i = 0; i < kBoxHeaderLines && reader.Next(line); ++i) {
+        if (line.empty() || line[0] != '#')
+            break;
+        if (line.starts_with(kRuleLabel))
+            return std::string(TrimBlanks(line.substr(kRuleLabel.size())));
+    }
+    return "none (the run wrote no sites)";
+}
+
+THeatmap StartHeatmap(const std::string &KEFFileName, const TProbes &Probes,
+                      const std::vector<std::string> &RowLabels, std::size_t Targets) {
     THeatmap map;
     map.ResultsName = std::filesystem::path(KEFFileName).filename().string();
-    map.ColumnLabels = ColumnLabels;
-    const bool newFormat = VerifyNewFormat(KEFFileName);
-    HeatmapReader reader(KEFFileName, Probes, map);
-    map.Cells.assign(reader.Rows() * ColumnLabels.size(), THeatmapCell{});
-    map.RowLabels.reserve(reader.Rows());
+    map.ColumnLabels.assign(Targets, std::string());
+    map.RowOfProbe.assign(Probes.size(), THeatmap::kNoRow);
     for (std::size_t p = 0; p < Probes.size(); ++p) {
         if (Probes[p].empty())
             continue;
+        map.RowOfProbe[p] = map.RowLabels.size();
         map.RowLabels.push_back(p < RowLabels.size() ? RowLabels[p] : Probes[p]);
         map.MarkerRows.push_back(Probes[p][0] == 'X' || Probes[p][0] == 'E');
     }
-    reader.Run(newFormat);
+    map.Cells.assign(map.RowLabels.size() * Targets, THeatmapCell{});
     return map;
+}
+
+void THeatmap::Take(std::size_t Target, std::int32_t Probe, const TSiteDesc &Desc) {
+    // The parser has matched the probe against the list; an empty probe has no row.
+    if (Probe < 0 || static_cast<std::size_t>(Probe) >= RowOfProbe.size() ||
+        RowOfProbe[static_cast<std::size_t>(Probe)] == kNoRow || Target >= ColumnLabels.size())
+        return;
+    // As in the global table, a later line for the same cell replaces it.
+    Cells[RowOfProbe[static_cast<std::size_t>(Probe)] * ColumnLabels.size() + Target] = {
+        Desc.MinMis, Desc.Ocurr};
 }
 
 // --- Picture ------------------------------------------------------------

@@ -4,7 +4,9 @@
 #pragma once
 
 #include "hybrid/RunTypes.hpp"
+#include "results/SiteRecord.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,10 +27,16 @@ struct THeatmap {
     // Per row: a marker probe ("X" or "E" first), which the run reports in
     // every target without searching it; its "sites" say nothing about binding.
     std::vector<bool> MarkerRows;
+    // Row of each probe of the list; kNoRow for an empty probe.
+    static constexpr std::size_t kNoRow = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> RowOfProbe;
 
     const THeatmapCell &At(std::size_t Row, std::size_t Column) const {
         return Cells[Row * ColumnLabels.size() + Column];
     }
+    // Records the cell of one site line as the results parser reports it
+    // (0-based target, probe index); a later line for the same cell replaces it.
+    void Take(std::size_t Target, std::int32_t Probe, const TSiteDesc &Desc);
     // The largest MinMis of any cell with a site outside the marker rows; 0
     // when no such cell has one.
     std::int32_t MaxMismatches() const;
@@ -40,15 +48,16 @@ struct THeatmap {
 std::vector<std::string> HeatmapRowLabels(const TProbes &Probes,
                                           const std::vector<std::string> &Names);
 
-// Reads the cells of `KEFFileName`, a results file of `Probes` already
-// accepted by the results parser. One row per non-empty probe (an empty probe
-// has no row, as in the global table), labelled by `RowLabels[probe]`; one
-// column per entry of `ColumnLabels`. Mismatches are counted as the parser
-// counts them. Throws InputError for content the parser would not have
-// accepted and IoError for a file that cannot be read.
-THeatmap ReadHeatmap(const std::string &KEFFileName, const TProbes &Probes,
-                     const std::vector<std::string> &RowLabels,
-                     const std::vector<std::string> &ColumnLabels);
+// An empty map of a run of `KEFFileName`: one row per non-empty probe (an
+// empty probe has no row, as in the global table), labelled by
+// `RowLabels[probe]`; `Targets` columns, whose labels the caller sets; the
+// title from the file's name. The cells are filled by Take while the results
+// parser reads the file.
+THeatmap StartHeatmap(const std::string &KEFFileName, const TProbes &Probes,
+                      const std::vector<std::string> &RowLabels, std::size_t Targets);
+// The run's mismatch rule as the header of the results file words it (the
+// detailed form records none). Throws IoError.
+std::string HeatmapMismatchRule(const std::string &KEFFileName);
 
 // Geometry of the picture in SVG user units (pixels at zoom 1), all integers
 // so that the cell edges fall on pixel edges.

@@ -31,9 +31,9 @@ constexpr std::size_t kResultsBlock = std::size_t{4} << 20;
 class ResultsParser {
 public:
     ResultsParser(const TTableparameters &params, TGlobalTable &table, const TProbes &probes,
-                  std::ostream &out)
-        : params_(params), table_(table), probes_(probes), out_(out), targets_(*params.DNAFileList),
-          newFormat_(VerifyNewFormat(params.KEFFileName)),
+                  std::ostream &out, const TSiteObserver &observer)
+        : params_(params), table_(table), probes_(probes), out_(out), observer_(observer),
+          targets_(*params.DNAFileList), newFormat_(VerifyNewFormat(params.KEFFileName)),
           reader_(params.KEFFileName, kResultsBlock) {}
 
     void Run();
@@ -61,6 +61,7 @@ private:
     TGlobalTable &table_;
     const TProbes &probes_;
     std::ostream &out_;
+    const TSiteObserver &observer_;
     const TStringList &targets_;
     const bool newFormat_;
     LineReader reader_;
@@ -256,6 +257,8 @@ void ResultsParser::TakeSite(std::int32_t probeIndex, std::string_view probe) {
         GetMinMax(siteDesc_, generalDesc_);
     CheckProbe(probeIndex, probe);
     StoreCell(probeIndex, freq, siteDesc_);
+    if (observer_)
+        observer_(static_cast<std::size_t>(noSeqs_ - 1), probeIndex, siteDesc_);
     state_ = TParsestate::onsite;
 }
 
@@ -342,8 +345,8 @@ bool VerifyNewFormat(const std::string &FileName) {
 }
 
 void ParseResults(const TTableparameters &TableParameters, TGlobalTable &GlobalTable,
-                  const TProbes &Probes, std::ostream &Out) {
-    ResultsParser parser(TableParameters, GlobalTable, Probes, Out);
+                  const TProbes &Probes, std::ostream &Out, const TSiteObserver &Observer) {
+    ResultsParser parser(TableParameters, GlobalTable, Probes, Out, Observer);
     parser.Run();
 }
 

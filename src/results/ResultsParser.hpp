@@ -4,10 +4,13 @@
 
 #include "hybrid/RunTypes.hpp"
 #include "results/GlobalTable.hpp"
+#include "results/SiteRecord.hpp"
 #include "results/TableParameters.hpp"
 #include "text/Errors.hpp"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -46,7 +49,11 @@ bool VerifyNewFormat(const std::string &FileName);
 // "<path> ... OK" line per target and then the summary report on `Out`.
 // Throws ParseStop for the stops above, InputError for malformed content
 // (file, line and cause), IoError for a file that cannot be read.
+// `Observer`, when set, is told of every site line taken, in file order: the
+// target's 0-based place in the list, the probe index and the line's summary.
+using TSiteObserver =
+    std::function<void(std::size_t Target, std::int32_t Probe, const TSiteDesc &Desc)>;
 void ParseResults(const TTableparameters &TableParameters, TGlobalTable &GlobalTable,
-                  const TProbes &Probes, std::ostream &Out);
+                  const TProbes &Probes, std::ostream &Out, const TSiteObserver &Observer = {});
 
 } // namespace quintrel

@@ -3,12 +3,15 @@
 // colours of the scale; a plot that cannot be written leaves no file.
 #include "cli/CliRun.hpp"
 #include "results/HeatmapPlot.hpp"
+#include "results/ListReaders.hpp"
+#include "results/ResultsParser.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -176,8 +179,20 @@ TEST(SorvelPlot, RendersCellsInTheColoursOfTheScale) {
     const Image image = DecodePng(ReadText(png));
 
     const TProbes probes = {"ACGTACGTAC", "GGGGCCCCAA", "", "XTTTTTTTTT", "EACGT"};
-    const THeatmap map = ReadHeatmap(svg.parent_path().append("kef-compressed.txt").string(),
-                                     probes, probes, {">one_long_targe", ">two", ">three"});
+    // The map sorvel drew, made again the way sorvel makes it, for the geometry.
+    TTableparameters params;
+    params.KEFFileName = run.File("kef-compressed.txt").string();
+    params.DNAListFileName = run.File("targets.txt").string();
+    ReadDNAList(params);
+    THeatmap map = StartHeatmap(params.KEFFileName, probes, probes, params.DNAFileList->size());
+    TGlobalTable table;
+    std::ostringstream report;
+    ParseResults(params, table, probes, report,
+                 [&map](std::size_t target, std::int32_t probe, const TSiteDesc &desc) {
+                     map.Take(target, probe, desc);
+                 });
+    map.ColumnLabels = {">one_long_targe", ">two", ">three"};
+    map.MismatchRule = HeatmapMismatchRule(params.KEFFileName);
     const THeatmapLayout layout = LayoutHeatmap(map);
     EXPECT_EQ(image.width, static_cast<std::uint32_t>(layout.Width));
     EXPECT_EQ(image.height, static_cast<std::uint32_t>(layout.Height));

@@ -2,10 +2,15 @@
 // results file and variants the parser accepts), its colours, and the SVG:
 // well-formed with hostile labels, counts only where they fit.
 #include "results/HeatmapPlot.hpp"
+#include "results/ListReaders.hpp"
+#include "results/ResultsParser.hpp"
 
 #include "cli/CliRun.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
 
 #include <cstdlib>
 #include <filesystem>
@@ -26,8 +31,24 @@ const fs::path kFixtures = fs::path(QUINTREL_TEST_DIR) / "cli" / "fixtures";
 const TProbes kProbes = {"ACGTACGTAC", "GGGGCCCCAA", "", "XTTTTTTTTT", "EACGT"};
 const std::vector<std::string> kTitles = {">one_long_targe", ">two", ">three"};
 
+// The map as sorvel makes it: filled by the results parser while it reads the
+// file against the fixtures' target list, columns labelled as the table.
 THeatmap ReadFixture(const fs::path &file) {
-    return ReadHeatmap(file.string(), kProbes, HeatmapRowLabels(kProbes, {}), kTitles);
+    TTableparameters params;
+    params.KEFFileName = file.string();
+    params.DNAListFileName = (kFixtures / "targets.txt").string();
+    ReadDNAList(params);
+    THeatmap map = StartHeatmap(params.KEFFileName, kProbes, HeatmapRowLabels(kProbes, {}),
+                                params.DNAFileList->size());
+    TGlobalTable table;
+    std::ostringstream report;
+    ParseResults(params, table, kProbes, report,
+                 [&map](std::size_t target, std::int32_t probe, const TSiteDesc &desc) {
+                     map.Take(target, probe, desc);
+                 });
+    std::copy_n(table[0].begin() + 1, map.ColumnLabels.size(), map.ColumnLabels.begin());
+    map.MismatchRule = HeatmapMismatchRule(params.KEFFileName);
+    return map;
 }
 
 // Expected cells of the fixture run, row by row; {-1, 0} is no site. Probe 0
