@@ -21,7 +21,7 @@ seconds=${1:-60}
 shift || true
 jobs=${JOBS:-2}
 
-all=(results sequence lists energy_singlet energy_doublet energy_mismatch energy_init
+all=(results sitelines sequence lists energy_singlet energy_doublet energy_mismatch energy_init
      cli_kef cli_sorvel cli_oligo)
 harnesses=("$@")
 [[ ${#harnesses[@]} -eq 0 ]] && harnesses=("${all[@]}")

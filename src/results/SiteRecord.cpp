@@ -23,138 +23,216 @@ namespace {
     throw InputError("", 0, std::move(reason));
 }
 
-// Where the fields of one line start, found 64 bytes at a time: the
-// delimiters of a block become a bit mask, and the mask is written out eight
-// offsets at a time whatever it holds, so that the loop hardly branches on
-// the text. Only as many fields as the caller needs are located.
-class FieldStarts {
+// A walk along the fields of one line at the front of text[0, size). The
+// delimiters ("\\" and "\n") of 64 bytes at a time become one bit mask, and
+// each field ends at the next bit taken from it: finding a field then costs
+// a bit scan, not a search whose length depends on the one before. Numbers
+// are read from their known length without a branch on their digits. No
+// byte outside the text is read, as it may end where readable memory ends.
+// Every step fails on an empty field or on a line end before the last field
+// the caller needs: such lines go the general way.
+class FieldWalk {
 public:
-    static constexpr std::size_t kMaxFields = 512; // more take the general way
+    FieldWalk(const char *text, std::size_t size) : text_(text), size_(size) { Load(0); }
 
-    // Locates fields 0 to `Needed` - 1 of the line at the front of
-    // text[0, size), or all of them if the line has fewer. The line ends at
-    // the first "\n" or at `size`; its length comes back in `LineSize`.
-    // False when `Needed` is beyond kMaxFields.
-    bool Find(const char *text, std::size_t size, std::size_t Needed, std::size_t &LineSize) {
-        if (Needed > kMaxFields || size >= UINT32_MAX)
+    // The next field, which must be non-empty.
+    bool Take(std::string_view &Field) {
+        std::size_t end = 0;
+        if (!NextEnd(end) || end == at_)
             return false;
-        starts_[0] = 0;
-        count_ = 0; // delimiters found
-        std::size_t at = 0, end = size;
-        for (; at < size && count_ < Needed; at += 64) {
-            std::uint64_t newlines = 0;
-            std::uint64_t mask = Masks(text, at, size, newlines);
-            if (newlines != 0) {
-                const unsigned cut = static_cast<unsigned>(__builtin_ctzll(newlines));
-                mask &= (std::uint64_t{1} << cut) - 1;
-                end = at + cut;
-                Flatten(mask, static_cast<std::uint32_t>(at));
-                break;
+        Field = std::string_view(text_ + at_, end - at_);
+        Step(end);
+        return true;
+    }
+    bool Skip() {
+        std::string_view field;
+        return Take(field);
+    }
+    // An integer field: optional "-", 1 to 9 digits, as FastInt reads it.
+    bool TakeInt(std::int32_t &Value) {
+        std::string_view field;
+        if (!Take(field))
+            return false;
+        if (field.size() <= 8 && field[0] != '-' && field.data() + 8 <= text_ + size_) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, field.data(), 8);
+            const unsigned shift = 8 * (8 - static_cast<unsigned>(field.size()));
+            // The field at the top, "0" below it.
+            word = shift == 0 ? word : (word << shift) | (kZeros >> (64 - shift));
+            if (!EightDigits(word))
+                return false;
+            Value = static_cast<std::int32_t>(EightDigitsValue(word));
+            return true;
+        }
+        return fieldnumbers::FastInt(field, Value);
+    }
+    // A real field in the short form of fieldnumbers::ShortReal.
+    bool TakeShortReal(bool &Negative, std::uint64_t &Mantissa, int &Fraction) {
+        std::string_view field;
+        if (!Take(field))
+            return false;
+#if defined(__SSE2__)
+        const std::size_t at = static_cast<std::size_t>(field.data() - text_);
+        if (at >= 8 && at + 16 <= size_ && field.size() < 16) {
+            bool negative = false;
+            std::uint64_t mantissa = 0;
+            int fraction = 0;
+            const int shape = PackedShortReal(at, static_cast<unsigned>(field.size()), negative,
+                                              mantissa, fraction);
+            if (shape > 0) {
+                Negative = negative;
+                Mantissa = mantissa;
+                Fraction = fraction;
+                return true;
             }
-            Flatten(mask, static_cast<std::uint32_t>(at));
+            if (shape < 0)
+                return false;
         }
-        if (end == size && at < size) {
-            // Enough fields before the line end: only the end is still wanted.
-            const void *nl = std::memchr(text + at, '\n', size - at);
-            if (nl != nullptr)
-                end = static_cast<std::size_t>(static_cast<const char *>(nl) - text);
+#endif
+        return fieldnumbers::ShortReal(field, Negative, Mantissa, Fraction);
+    }
+
+    // After the last field the caller needs: the length of the line without
+    // its "\n", and whether the "\n" was seen. False when the line's end is
+    // not in the text and the text is not the end of the file.
+    bool End(bool AtEnd, std::size_t &LineSize, bool &Ended) {
+        std::size_t end = lineEnd_;
+        if (end == kUnknown) {
+            // Most lines end in "\\\n": the "\n" is next.
+            if (at_ < size_ && text_[at_] == '\n') {
+                end = at_;
+            } else {
+                const void *nl = std::memchr(text_ + at_, '\n', size_ - at_);
+                end = nl != nullptr
+                          ? static_cast<std::size_t>(static_cast<const char *>(nl) - text_)
+                          : size_;
+            }
         }
-        if (count_ > Needed)
-            count_ = Needed;
-        starts_[count_ + 1] = static_cast<std::uint32_t>(end + 1); // the line end as a delimiter
+        Ended = end < size_;
+        if (!Ended && !AtEnd)
+            return false;
         LineSize = end;
         return true;
     }
 
-    // Number of fields located (every one of them may be empty).
-    std::size_t Count() const { return count_ + 1; }
-    // Field `i` < Count(), as it stands in the text.
-    std::string_view Field(const char *Text, std::size_t i) const {
-        return std::string_view(Text + starts_[i], starts_[i + 1] - 1 - starts_[i]);
-    }
-    // True when one of fields 0 to `n` - 1 is empty: the general split would
-    // drop it and shift every later field.
-    bool AnyEmpty(std::size_t n) const {
-        bool empty = false;
-        for (std::size_t i = 0; i < n; ++i)
-            empty |= starts_[i + 1] - 1 == starts_[i];
-        return empty;
-    }
-
 private:
-    // Delimiters of text[at, at + 64) as bits, and the line ends in
-    // `Newlines`; none past `size`, and no byte read past it either, as the
-    // text may end where readable memory ends.
-    static std::uint64_t Masks(const char *text, std::size_t at, std::size_t size,
-                               std::uint64_t &Newlines) {
-        std::uint64_t mask = 0, newlines = 0;
-        for (std::size_t k = 0; k < 64; k += 16) {
-            const std::size_t from = at + k;
-            if (from >= size)
-                break;
-            unsigned nl = 0;
-            mask |= static_cast<std::uint64_t>(Mask16(text, from, size, nl)) << k;
-            newlines |= static_cast<std::uint64_t>(nl) << k;
-        }
-        Newlines = newlines;
-        return mask;
+    static constexpr std::size_t kUnknown = SIZE_MAX;
+    static constexpr std::uint64_t kZeros = 0x3030303030303030ull; // "00000000"
+
+    // Eight digit characters; byte 0 is the first in the text.
+    static bool EightDigits(std::uint64_t Word) {
+        constexpr std::uint64_t high = 0xF0F0F0F0F0F0F0F0ull;
+        return ((Word & high) | (((Word + 0x0606060606060606ull) & high) >> 4)) ==
+               0x3333333333333333ull;
+    }
+    // Their value, by pairs, fours and then all eight.
+    static std::uint64_t EightDigitsValue(std::uint64_t Word) {
+        Word -= kZeros;
+        Word = Word * 10 + (Word >> 8);
+        Word = (((Word & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+                (((Word >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+               32;
+        return Word & 0xFFFFFFFFull;
     }
 
-    static unsigned Mask16(const char *text, std::size_t from, std::size_t size,
-                           unsigned &Newlines) {
 #if defined(__SSE2__)
-        const __m128i d = _mm_set1_epi8('\\'), n = _mm_set1_epi8('\n');
-        if (from + 16 <= size || size >= 16) {
-            // Past the end, the 16 bytes that end the text, shifted so that
-            // bit 0 is `from`.
-            const std::size_t load = from + 16 <= size ? from : size - 16;
-            const unsigned shift = static_cast<unsigned>(from - load);
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + load));
-            Newlines = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, n))) >> shift;
-            return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, d))) >> shift;
+    // The short real text[at, at + size) as the engine writes energies
+    // ("-14.87": a sign, at most 7 digits with a point, 8 without), read
+    // without a branch on its digits: which digit count comes next is as
+    // good as random, and a mispredicted loop exit cost more than the whole
+    // field. 1 when read, -1 when the field is no short real at all, 0 when
+    // it is one too long for this way. Needs 8 readable bytes before the
+    // field's end and 16 from its start.
+    int PackedShortReal(std::size_t at, unsigned size, bool &Negative, std::uint64_t &Mantissa,
+                        int &Fraction) const {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text_ + at));
+        const unsigned digit = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8('0' - 1)),
+                          _mm_cmplt_epi8(b, _mm_set1_epi8('9' + 1)))));
+        const unsigned negative = text_[at] == '-' ? 1 : 0;
+        const unsigned body = ((1u << size) - 1) & ~negative; // after the sign
+        const unsigned point =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, _mm_set1_epi8('.')))) & body;
+        const unsigned firstDigit = negative != 0 ? 2u : 1u;
+        // Digits and at most one point, which has a digit on either side.
+        if (body == 0 || ((digit | point) & body) != body || (point & (point - 1)) != 0 ||
+            (point & (firstDigit | (1u << (size - 1)))) != 0)
+            return -1;
+        const unsigned digits = size - negative - (point != 0 ? 1 : 0);
+        if (digits > (point != 0 ? 7u : 8u))
+            return 0;
+        const unsigned fraction =
+            point != 0 ? size - 1 - static_cast<unsigned>(__builtin_ctz(point)) : 0;
+        // The 8 bytes that end the field, with the point squeezed out.
+        std::uint64_t word = 0;
+        std::memcpy(&word, text_ + at + size - 8, 8);
+        if (fraction != 0) {
+            const std::uint64_t after = word & (~std::uint64_t{0} << (8 * (8 - fraction)));
+            const std::uint64_t before = word & ((std::uint64_t{1} << (8 * (7 - fraction))) - 1);
+            word = after | (before << 8);
+        }
+        // The digits at the top, "0" below them in place of sign and text.
+        const std::uint64_t keep =
+            digits == 8 ? ~std::uint64_t{0} : ~std::uint64_t{0} << (8 * (8 - digits));
+        Negative = negative != 0;
+        Mantissa = EightDigitsValue((word & keep) | (kZeros & ~keep));
+        Fraction = static_cast<int>(fraction);
+        return 1;
+    }
+#endif
+
+    // Delimiter bits of text[base, base + 64), bit 0 for `base`.
+    void Load(std::size_t base) {
+        base_ = base;
+        std::uint64_t mask = 0;
+#if defined(__SSE2__)
+        if (base + 64 <= size_) {
+            const __m128i d = _mm_set1_epi8('\\'), n = _mm_set1_epi8('\n');
+            for (unsigned k = 0; k < 64; k += 16) {
+                const __m128i b =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(text_ + base + k));
+                const unsigned bits = static_cast<unsigned>(
+                    _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(b, d), _mm_cmpeq_epi8(b, n))));
+                mask |= static_cast<std::uint64_t>(bits) << k;
+            }
+            mask_ = mask;
+            return;
         }
 #endif
-        unsigned mask = 0, newlines = 0;
-        for (std::size_t i = from; i < size && i < from + 16; ++i) {
-            mask |= static_cast<unsigned>(text[i] == '\\') << (i - from);
-            newlines |= static_cast<unsigned>(text[i] == '\n') << (i - from);
-        }
-        Newlines = newlines;
-        return mask;
+        for (std::size_t i = base; i < size_ && i < base + 64; ++i)
+            mask |= static_cast<std::uint64_t>(text_[i] == '\\' || text_[i] == '\n') << (i - base);
+        mask_ = mask;
     }
-
-    static unsigned Ones(std::uint64_t x) {
-        x = x - ((x >> 1) & 0x5555555555555555ull);
-        x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
-        x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-        return static_cast<unsigned>((x * 0x0101010101010101ull) >> 56);
-    }
-
-    // Field starts after the delimiters of `mask` (block at `at`). Slots past
-    // the true count are written with junk and overwritten later; the top bit
-    // keeps the lowest-bit search defined on an empty mask.
-    void Flatten(std::uint64_t mask, std::uint32_t at) {
-        const unsigned n = Ones(mask);
-        std::uint32_t *out = starts_ + count_ + 1;
-        const auto eight = [&] {
-            for (int k = 0; k < 8; ++k) {
-                *out++ = at + static_cast<std::uint32_t>(__builtin_ctzll(mask | (1ull << 63))) + 1;
-                mask &= mask - 1;
+    // End of the field at `at_`: the next delimiter, or the end of the text.
+    // False once the line has ended.
+    bool NextEnd(std::size_t &End) {
+        if (lineEnd_ != kUnknown)
+            return false;
+        while (mask_ == 0) {
+            if (base_ + 64 >= size_) {
+                End = size_;
+                return true;
             }
-        };
-        eight();
-        if (n > 8) {
-            eight();
-            for (unsigned done = 16; done < n; done += 8)
-                eight();
+            Load(base_ + 64);
         }
-        count_ += n;
+        End = base_ + static_cast<std::size_t>(__builtin_ctzll(mask_));
+        mask_ &= mask_ - 1;
+        return true;
+    }
+    // Moves past the field ending at `end`; a field that ends the line is
+    // the last one the line gives.
+    void Step(std::size_t end) {
+        if (end == size_ || text_[end] == '\n')
+            lineEnd_ = end;
+        at_ = end + 1;
     }
 
-    // starts_[i]: first byte of field i; one slot for the line end and room
-    // for the writes past the count (a block adds at most 64).
-    std::uint32_t starts_[kMaxFields + 2 + 64 + 8];
-    std::size_t count_ = 0;
+    const char *text_;
+    std::size_t size_;
+    std::size_t at_ = 0;
+    std::size_t base_ = 0;
+    std::uint64_t mask_ = 0; // delimiters at or after `at_` in the window at `base_`
+    std::size_t lineEnd_ = kUnknown; // set once a field has ended the line
 };
 
 // A text field the general split would leave as it is.
@@ -225,25 +303,11 @@ TSiteDesc ParseSite(const TArrayData &Data, bool NewFormat) {
 
 std::size_t ParseSiteLineAt(std::string_view Text, bool AtEnd, bool NewFormat, TSiteDesc &Desc,
                             std::int32_t &ProbeIndex, std::string_view &Probe) {
-    // The count first, by hand: it tells how many fields to locate.
-    std::size_t countEnd = 0;
-    while (countEnd < Text.size() && countEnd < 10 && Text[countEnd] != '\\' &&
-           Text[countEnd] != '\n')
-        ++countEnd;
+    FieldWalk walk(Text.data(), Text.size());
     std::int32_t n = 0, index = 0;
-    if (!fieldnumbers::FastInt(Text.substr(0, countEnd), n) || n < 0)
-        return 0;
-    const std::size_t needed = SiteFieldsNeeded(n, NewFormat);
-    FieldStarts fields;
-    std::size_t lineSize = 0;
-    if (!fields.Find(Text.data(), Text.size(), needed, lineSize))
-        return 0;
-    const bool ended = lineSize < Text.size();
-    if ((!ended && !AtEnd) || fields.Count() < needed || fields.AnyEmpty(needed))
-        return 0;
-    const char *text = Text.data();
-    const std::string_view probe = fields.Field(text, 2);
-    if (!fieldnumbers::FastInt(fields.Field(text, 1), index) || !Untrimmed(probe))
+    std::string_view probe;
+    if (!walk.TakeInt(n) || n < 0 || !walk.TakeInt(index) || !walk.Take(probe) ||
+        !Untrimmed(probe))
         return 0;
     const ProbePartners partners(probe);
     TSiteDesc desc;
@@ -251,49 +315,54 @@ std::size_t ParseSiteLineAt(std::string_view Text, bool AtEnd, bool NewFormat, T
     // The energies are ranked by their signed digits and only the two
     // extremes are turned into doubles: a division per site would cost more
     // than the rest of the site. That needs one count of decimals per line,
-    // which is what the engine writes; other lines go the general way.
-    struct Energy {
+    // which is what the engine writes; other lines go the general way. The
+    // extremes are kept by selects, not branches, as energies come in no
+    // order a branch could learn.
+    std::int64_t lowKey = INT64_MAX, highKey = INT64_MIN;
+    bool lowNegative = false, highNegative = false;
+    std::uint64_t lowMantissa = 0, highMantissa = 0;
+    std::int32_t minMis = INT32_MAX, maxMis = INT32_MIN;
+    int lineFraction = -1;
+    std::string_view site;
+    for (std::int32_t i = 1; i <= n; ++i) {
+        // Each site: its position, sequence and energy (compressed form), the
+        // index and probe repeated before them from the second site on
+        // (detailed form). Only the first index and probe are read.
+        if (!NewFormat && i > 1 && (!walk.Skip() || !walk.Skip()))
+            return 0;
         bool negative = false;
         std::uint64_t mantissa = 0;
-        std::int64_t Key() const {
-            return negative ? -static_cast<std::int64_t>(mantissa)
-                            : static_cast<std::int64_t>(mantissa);
-        }
-    } energy, lowest, highest;
-    int fraction = 0, lineFraction = 0;
-    for (std::int32_t i = 1; i <= n; ++i) {
-        // The site and its energy: after its position (compressed form), or
-        // after the index, probe and position repeated for every site
-        // (detailed form).
-        const std::size_t at =
-            NewFormat ? 3 * static_cast<std::size_t>(i) + 1 : 5 * static_cast<std::size_t>(i) - 1;
-        const std::string_view site = fields.Field(text, at);
-        if (!Untrimmed(site) ||
-            !fieldnumbers::ShortReal(fields.Field(text, at + 1), energy.negative, energy.mantissa,
-                                     fraction))
+        int fraction = 0;
+        if (!walk.Skip() || !walk.Take(site) || !Untrimmed(site) ||
+            !walk.TakeShortReal(negative, mantissa, fraction) ||
+            (fraction != lineFraction && lineFraction >= 0))
             return 0;
+        lineFraction = fraction;
         const std::int32_t m = partners.Mismatches(site);
         matches += static_cast<std::int64_t>(site.size()) - m;
-        if (i == 1) {
-            desc.MinMis = desc.MaxMis = m;
-            lowest = highest = energy;
-            lineFraction = fraction;
-            continue;
-        }
-        if (fraction != lineFraction)
-            return 0;
-        desc.MinMis = std::min(desc.MinMis, m);
-        desc.MaxMis = std::max(desc.MaxMis, m);
+        minMis = std::min(minMis, m);
+        maxMis = std::max(maxMis, m);
         // Strict, as in the doubles: of equal energies ("-0.00" and "0.00"
         // among them) the first stays.
-        if (energy.Key() < lowest.Key())
-            lowest = energy;
-        if (energy.Key() > highest.Key())
-            highest = energy;
+        const std::int64_t key =
+            negative ? -static_cast<std::int64_t>(mantissa) : static_cast<std::int64_t>(mantissa);
+        const bool lower = key < lowKey, higher = key > highKey;
+        lowKey = lower ? key : lowKey;
+        lowNegative = lower ? negative : lowNegative;
+        lowMantissa = lower ? mantissa : lowMantissa;
+        highKey = higher ? key : highKey;
+        highNegative = higher ? negative : highNegative;
+        highMantissa = higher ? mantissa : highMantissa;
     }
+    std::size_t lineSize = 0;
+    bool ended = false;
+    if (!walk.End(AtEnd, lineSize, ended))
+        return 0;
     if (n > 0) {
-        desc.GMin = fieldnumbers::ShortRealValue(lowest.negative, lowest.mantissa, lineFraction);
-        desc.GMax = fieldnumbers::ShortRealValue(highest.negative, highest.mantissa, lineFraction);
+        desc.MinMis = minMis;
+        desc.MaxMis = maxMis;
+        desc.GMin = fieldnumbers::ShortRealValue(lowNegative, lowMantissa, lineFraction);
+        desc.GMax = fieldnumbers::ShortRealValue(highNegative, highMantissa, lineFraction);
     }
     desc.Ocurr = n;
     desc.AcumMatches = static_cast<std::int32_t>(matches);

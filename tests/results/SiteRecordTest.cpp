@@ -173,6 +173,18 @@ INSTANTIATE_TEST_SUITE_P(
         FastCase{"integer_energies", "2\\0\\AC\\1c\\GT\\-150\\2c\\GT\\7\\", true, true},
         FastCase{"extra_fields_after_the_last_site", "1\\0\\AC\\1c\\GT\\-1.00\\\\ x\\\r", true,
                  true},
+        // Numbers at the widths where the packed reading hands over to the
+        // digit loop; the tail keeps 16 bytes readable after each field.
+        FastCase{"energies_of_seven_and_eight_digits",
+                 "3\\0\\AC\\1c\\GT\\-12345.78\\2c\\GT\\-123456.78\\3c\\GT\\0.05\\"
+                 "tail to keep sixteen bytes",
+                 true, true},
+        FastCase{"integer_energies_of_eight_and_nine_digits",
+                 "3\\0\\AC\\1c\\GT\\-12345678\\2c\\GT\\99999999\\3c\\GT\\-100000000\\"
+                 "tail to keep sixteen bytes",
+                 true, true},
+        FastCase{"index_of_nine_digits", "1\\123456789\\AC\\1c\\GT\\-1.00\\", true, true},
+        FastCase{"negative_index", "1\\-5\\AC\\1c\\GT\\-1.00\\", true, true},
         // Declined: the split would shift, trim or read these differently.
         FastCase{"empty_field", "1\\0\\AC\\\\1c\\GT\\-1.00\\", true, false},
         FastCase{"blank_around_probe", "1\\0\\ AC\\1c\\GT\\-1.00\\", true, false},
@@ -183,6 +195,9 @@ INSTANTIATE_TEST_SUITE_P(
         FastCase{"cr_in_an_energy", "1\\0\\AC\\1c\\GT\\-1.00\r", true, false},
         FastCase{"too_few_fields", "2\\0\\AC\\1c\\GT\\-1.00\\", true, false},
         FastCase{"negative_count", "-1\\0\\AC", true, false},
+        FastCase{"point_without_fraction", "1\\0\\AC\\1c\\GT\\-1.\\tail to keep sixteen bytes",
+                 true, false},
+        FastCase{"index_of_ten_digits", "1\\1234567890\\AC\\1c\\GT\\-1.00\\", true, false},
         FastCase{"empty_line", "", true, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
