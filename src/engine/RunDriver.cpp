@@ -11,6 +11,7 @@
 #include "sequence/SequenceFile.hpp"
 #include "text/Errors.hpp"
 #include "text/TextUtils.hpp"
+#include "text/UsableCores.hpp"
 #include "thermo/OligoModel.hpp"
 
 #include <algorithm>
@@ -27,7 +28,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <sched.h>
 #include <string_view>
 #include <thread>
 #include <unistd.h>
@@ -196,18 +196,6 @@ std::string SiteLine(TResultsFormat Format, std::int32_t NoSites, std::int32_t N
     if (Format == TResultsFormat::rfCompressed)
         line += std::to_string(NoProbe) + "\\" + Probe + "\\";
     return line + LongLine;
-}
-
-std::int32_t DefaultThreads() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        const int n = CPU_COUNT(&set);
-        if (n > 0)
-            return n;
-    }
-    const unsigned n = std::thread::hardware_concurrency();
-    return n > 0 ? static_cast<std::int32_t>(n) : 1;
 }
 
 void CheckDraftLength(const std::string &FileName, std::int64_t Length, TStrand Strand) {
@@ -426,7 +414,7 @@ private:
 void TKefRun::Run() {
     PlanProbes();
     const std::size_t threads =
-        static_cast<std::size_t>(FP.Threads > 0 ? FP.Threads : DefaultThreads());
+        static_cast<std::size_t>(FP.Threads > 0 ? FP.Threads : UsableCores());
     FThreadCount = threads;
     for (const auto &group : FGroups)
         FSearched += group.second.size();

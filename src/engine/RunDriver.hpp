@@ -39,9 +39,6 @@ struct TKEFparameters {
     double Conc = 0.001;                 // mol/L, likewise
 };
 
-// The cores this process may run on (its CPU affinity), at least 1.
-std::int32_t DefaultThreads();
-
 // InputError when the draft form cannot search a target of Length bases:
 // joined with its reverse complement it would pass 2147483647 bases.
 void CheckDraftLength(const std::string &FileName, std::int64_t Length, TStrand Strand);

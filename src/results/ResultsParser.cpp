@@ -8,11 +8,15 @@
 #include "results/SummaryReport.hpp"
 #include "text/TextFile.hpp"
 #include "text/TextUtils.hpp"
+#include "text/UsableCores.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <future>
+#include <functional>
 #include <string_view>
+#include <system_error>
 
 namespace quintrel {
 
@@ -22,7 +26,47 @@ const std::string kBoxFrame(kResultsBoxWidth, '#');
 constexpr std::size_t kBoxHeaderLines = 13;
 constexpr std::size_t kShortHeaderLines = 3;
 constexpr std::size_t kTitleWidth = 15;
-constexpr std::int64_t kNoCell = INT64_MIN; // below every 32-bit cell value
+// From this many cells on, the table of strings is built on a second thread
+// while the file is read: it costs in proportion to probes x targets, not to
+// the file, and most of that cost is the kernel handing out its pages.
+constexpr std::size_t kTableOnHelper = std::size_t{1} << 16;
+// Unread text from which site lines are also read on other threads.
+constexpr std::size_t kReadAheadMin = std::size_t{256} << 10;
+// What replaying a line read ahead costs the main thread, as a share of
+// reading it: the main thread reads a smaller part itself to make up for it.
+constexpr double kReplayCost = 0.15;
+
+// One line of a part read ahead: a site line of the common shape as the
+// fast way read it, or (Bytes 0) a line the main thread reads itself.
+struct AheadLine {
+    TSiteDesc Desc;
+    std::int32_t ProbeIndex = 0;
+    std::string_view Probe;
+    std::size_t Bytes = 0;
+};
+
+// Whole lines of the unread text, read on another thread.
+struct AheadPart {
+    std::string_view Text;
+    std::vector<AheadLine> Lines;
+    std::future<void> Done; // last, so that it waits for the thread before Lines go
+};
+
+// Reads every line of `Part` the way the main loop tries a line while in a
+// target's site lines; only the state machine's part is left to replay.
+void ReadAhead(AheadPart &Part, bool NewFormat) {
+    Part.Lines.clear();
+    std::string_view rest = Part.Text;
+    while (!rest.empty()) {
+        AheadLine line;
+        if (rest[0] != '>' && rest[0] != '\n')
+            line.Bytes =
+                ParseSiteLineAt(rest, false, NewFormat, line.Desc, line.ProbeIndex, line.Probe);
+        const std::size_t bytes = line.Bytes != 0 ? line.Bytes : rest.find('\n') + 1;
+        Part.Lines.push_back(line);
+        rest.remove_prefix(bytes);
+    }
+}
 // Site lines are parsed in place in the block, so a large one means few
 // refills. The file is read rather than mapped: a file cut short by another
 // program while it is read must end in a message, not in SIGBUS.
@@ -34,13 +78,19 @@ public:
                   std::ostream &out, const TSiteObserver &observer)
         : params_(params), table_(table), probes_(probes), out_(out), observer_(observer),
           targets_(*params.DNAFileList), newFormat_(VerifyNewFormat(params.KEFFileName)),
-          reader_(params.KEFFileName, kResultsBlock) {}
+          reader_(params.KEFFileName, kResultsBlock),
+          ahead_(static_cast<std::size_t>(params.Threads > 0 ? params.Threads : UsableCores())) {}
 
     void Run();
 
 private:
     void SetupTable();
     void ReadBody();
+    bool InSiteLines() const {
+        return state_ == TParsestate::onpath || state_ == TParsestate::onsite;
+    }
+    void StartReadAhead(std::string_view text);
+    void Replay(AheadPart &part);
     void Consume(std::string_view line);
     void OnTitle(std::string_view line);
     void OnLength(std::string_view line);
@@ -66,10 +116,19 @@ private:
     const bool newFormat_;
     LineReader reader_;
     std::vector<std::string_view> fields_; // reused for every site line
-    // Cell values while reading, [target - 1][probe]: a site line writes the
-    // cells of one target next to each other, and the string table is filled
-    // row by row at the end instead of one scattered row per site line.
-    std::vector<std::int64_t> cells_;
+    // Cell values while reading, [target - 1][probe], and which of them are
+    // set: a site line writes the cells of one target next to each other,
+    // and the string table is filled row by row at the end instead of one
+    // scattered row per site line.
+    std::vector<std::int32_t> cells_;
+    std::vector<std::uint64_t> filled_;
+    std::vector<std::string> titles_; // row 0 of the table, kept here until it is built
+    std::future<void> tableBuilt_;    // set while another thread builds the table
+    // Parts 1 and on of the unread text, being read on other threads (part
+    // 0 is the main thread's own), and the next one to replay. After the
+    // reader: the threads read its block.
+    std::vector<AheadPart> ahead_;
+    std::size_t aheadParts_ = 0, nextAhead_ = 0;
 
     TParsestate state_ = TParsestate::onstart;
     std::string title_;
@@ -93,10 +152,24 @@ void ResultsParser::Run() {
 }
 
 void ResultsParser::SetupTable() {
-    table_.assign(probes_.size() + 2, std::vector<std::string>(targets_.size() + 2));
-    for (std::size_t p = 0; p < probes_.size(); ++p)
-        table_[p + 1][0] = probes_[p];
-    cells_.assign(probes_.size() * targets_.size(), kNoCell);
+    const std::size_t probes = probes_.size(), targets = targets_.size();
+    cells_.assign(probes * targets, 0);
+    filled_.assign((probes * targets + 63) / 64, 0);
+    titles_.assign(targets, std::string());
+    const auto build = [this, probes, targets] {
+        table_.assign(probes + 2, std::vector<std::string>(targets + 2));
+        for (std::size_t p = 0; p < probes; ++p)
+            table_[p + 1][0] = probes_[p];
+    };
+    if (probes * targets >= kTableOnHelper) {
+        try {
+            tableBuilt_ = std::async(std::launch::async, build);
+            return;
+        } catch (const std::system_error &) {
+            // No thread to be had: build it here.
+        }
+    }
+    build();
 }
 
 void ResultsParser::ReadBody() {
@@ -119,10 +192,18 @@ void ResultsParser::ReadBody() {
             continue;
     }
     for (;;) {
+        if (nextAhead_ < aheadParts_ && reader_.Unread().data() == ahead_[nextAhead_].Text.data()) {
+            Replay(ahead_[nextAhead_]);
+            if (++nextAhead_ == aheadParts_)
+                nextAhead_ = aheadParts_ = 0;
+            continue;
+        }
         // Site lines, nearly all of the file, are read in place: found, split
         // and condensed in one pass over the bytes.
-        if (state_ == TParsestate::onpath || state_ == TParsestate::onsite) {
+        if (InSiteLines()) {
             const std::string_view rest = reader_.Unread();
+            if (aheadParts_ == 0 && ahead_.size() > 1 && rest.size() >= kReadAheadMin)
+                StartReadAhead(rest);
             if (!rest.empty() && rest[0] != '>' && rest[0] != '\n') {
                 std::int32_t probeIndex = 0;
                 std::string_view probe;
@@ -138,6 +219,50 @@ void ResultsParser::ReadBody() {
         if (!reader_.Next(line))
             break;
         Consume(line);
+    }
+}
+
+void ResultsParser::StartReadAhead(std::string_view text) {
+    // Only whole lines: the block is not refilled until they are replayed,
+    // as the main thread never reads past a line end it has in view.
+    text = text.substr(0, text.rfind('\n') + 1);
+    const double others = static_cast<double>(ahead_.size() - 1);
+    const double own = std::max(0.05, (1 / others - kReplayCost) / (1 - kReplayCost + 1 / others));
+    const double share = (1 - own) / others;
+    const auto cut = [&text](double at) {
+        const std::size_t from = std::min(text.size(), static_cast<std::size_t>(at * static_cast<double>(text.size())));
+        const std::size_t end = text.find('\n', from);
+        return end == std::string_view::npos ? text.size() : end + 1;
+    };
+    std::size_t begin = cut(own);
+    for (std::size_t k = 1; k < ahead_.size() && begin < text.size(); ++k) {
+        const std::size_t end = k + 1 == ahead_.size() ? text.size() : cut(own + share * static_cast<double>(k));
+        if (end == begin)
+            continue;
+        AheadPart &part = ahead_[aheadParts_++];
+        part.Text = text.substr(begin, end - begin);
+        try {
+            part.Done = std::async(std::launch::async, ReadAhead, std::ref(part), newFormat_);
+        } catch (const std::system_error &) {
+            ReadAhead(part, newFormat_); // no thread to be had: read it here
+        }
+        begin = end;
+    }
+}
+
+void ResultsParser::Replay(AheadPart &part) {
+    if (part.Done.valid())
+        part.Done.get();
+    std::string_view line;
+    for (const AheadLine &ahead : part.Lines) {
+        if (ahead.Bytes != 0 && InSiteLines()) {
+            siteDesc_ = ahead.Desc;
+            reader_.Advance(ahead.Bytes);
+            TakeSite(ahead.ProbeIndex, ahead.Probe);
+        } else {
+            reader_.Next(line);
+            Consume(line);
+        }
     }
 }
 
@@ -184,7 +309,7 @@ void ResultsParser::OnTitle(std::string_view line) {
     noSites_ = 0;
     totalFreq_ = 0;
     dnaLen_ = 0;
-    table_[0][static_cast<std::size_t>(noSeqs_)] = title_;
+    titles_[static_cast<std::size_t>(noSeqs_ - 1)] = title_;
     state_ = TParsestate::ontitle;
 }
 
@@ -291,13 +416,19 @@ void ResultsParser::StoreCell(std::int32_t probeIndex, std::int32_t freq, const 
         value = freq;
     else if (params_.SitesGlobal == TGlobalInfo::totalbases)
         value = desc.AcumMatches;
-    cells_[static_cast<std::size_t>(noSeqs_ - 1) * probes_.size() +
-           static_cast<std::size_t>(probeIndex)] = value;
+    const std::size_t cell =
+        static_cast<std::size_t>(noSeqs_ - 1) * probes_.size() + static_cast<std::size_t>(probeIndex);
+    cells_[cell] = value;
+    filled_[cell / 64] |= std::uint64_t{1} << (cell % 64);
 }
 
 void ResultsParser::FillTableCells() {
+    if (tableBuilt_.valid())
+        tableBuilt_.get();
     const std::size_t probes = probes_.size();
     const std::size_t targets = targets_.size();
+    for (std::size_t t = 0; t < static_cast<std::size_t>(noSeqs_); ++t)
+        table_[0][t + 1] = std::move(titles_[t]);
     // A block of targets at a time: its columns of `cells_` stay in cache
     // while the rows of the table are written left to right.
     constexpr std::size_t kBlock = 32;
@@ -307,9 +438,10 @@ void ResultsParser::FillTableCells() {
         for (std::size_t p = 0; p < probes; ++p) {
             std::vector<std::string> &row = table_[p + 1];
             for (std::size_t t = first; t < last; ++t) {
-                const std::int64_t value = cells_[t * probes + p];
-                if (value == kNoCell)
+                const std::size_t cell = t * probes + p;
+                if ((filled_[cell / 64] >> (cell % 64) & 1) == 0)
                     continue;
+                const std::int32_t value = cells_[cell];
                 const std::to_chars_result end =
                     std::to_chars(digits, digits + sizeof digits, value);
                 row[t + 1].assign(digits, static_cast<std::size_t>(end.ptr - digits));

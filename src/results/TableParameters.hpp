@@ -4,6 +4,7 @@
 
 #include "hybrid/RunTypes.hpp"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@ struct TTableparameters {
     std::string ProbeFile;
     // Heatmap picture of the table (-PLOTFILE); empty: none is drawn.
     std::string PlotFile;
+    // Threads that read site lines; 0: every core the process may use.
+    std::int32_t Threads = 0;
 };
 
 } // namespace quintrel

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <sstream>
+#include <tuple>
+#include <vector>
 
 namespace quintrel {
 namespace {
@@ -132,6 +134,98 @@ TEST_F(ParseResultsTest, LargeFileReadInPlace) {
         FAIL() << "accepted";
     } catch (const ParseStop &stop) {
         EXPECT_EQ(stop.Line(), lines + 1);
+    }
+}
+
+// Past a few hundred kilobytes, site lines are also read on other threads
+// and replayed in order: the report, the table, what an observer is told and
+// where a fault is named must not depend on how many threads read.
+TEST_F(ParseResultsTest, ThreadsChangeNothing) {
+    // Lines of both forms: plain ones, one of the general way, an empty
+    // line, a line without sites.
+    const std::vector<std::string> compressed = {
+        "2\\1\\CCCC\\5d\\GGGG\\-5.00\\9c\\GGGA\\-7.25\\\n",
+        "1\\0\\AAAA\\12c\\TTAT\\-3.10\\\n",
+        "3\\2\\GGGG\\1d\\CCCC\\-1.5\\2d\\CCGC\\-2.5\\3d\\CCCC\\-0.5\\\n",
+        "1\\2\\ GGGG\\4c\\CCCC\\-8.00\\\n",
+        "\n",
+        "0\\1\\CCCC\\\n"};
+    const std::vector<std::string> detailed = {
+        "2\\1\\CCCC\\5d\\GGGG\\-5.00\\1\\CCCC\\9c\\GGGA\\-7.25\\\n",
+        "1\\0\\AAAA\\12c\\TTAT\\-3.10\\\n",
+        "2\\2\\GGGG\\1d\\CCCC\\-1.5\\2\\GGGG\\2d\\CCGC\\-2.5\\\n",
+        "1\\2\\ GGGG\\4c\\CCCC\\-8.00\\\n",
+        "\n",
+        "0\\1\\CCCC\\\n"};
+    const std::size_t targets = 400;
+    params_.DNAFileList->clear();
+    for (std::size_t t = 0; t < targets; ++t)
+        params_.DNAFileList->push_back("t" + std::to_string(t) + ".fa");
+    const auto body = [&](const std::vector<std::string> &lines) {
+        std::string text;
+        for (std::size_t t = 0; t < targets; ++t) {
+            text += ">target " + std::to_string(t) + "\n" + std::to_string(1000 + t) + "\n" +
+                    (*params_.DNAFileList)[t] + "\n";
+            // Blocks of every size, some without a site line.
+            for (std::size_t i = 0; i < (t * 37) % 1000; ++i)
+                text += lines[(t + i * i) % lines.size()];
+        }
+        return text;
+    };
+    struct Run {
+        std::string printed;
+        TGlobalTable table;
+        std::vector<std::tuple<std::size_t, std::int32_t, std::int32_t>> seen;
+    };
+    const auto run = [&](const std::string &text, std::int32_t threads) {
+        testing::WriteText(params_.KEFFileName, text);
+        params_.Threads = threads;
+        Run r;
+        std::ostringstream out;
+        ParseResults(params_, r.table, probes_, out,
+                     [&r](std::size_t target, std::int32_t probe, const TSiteDesc &desc) {
+                         r.seen.emplace_back(target, probe, desc.AcumMatches);
+                     });
+        r.printed = out.str();
+        return r;
+    };
+    const std::string compressedBody = body(compressed);
+    const std::pair<std::string, std::string> files[] = {
+        {BoxHeader(), compressedBody}, {"1\n2\np\n", body(detailed)}};
+    for (const auto &[header, text] : files) {
+        const std::string file = header + text;
+        ASSERT_GT(file.size(), 9u << 19); // more than one read block
+        const Run one = run(file, 1);
+        EXPECT_GT(one.seen.size(), 100000u);
+        for (const std::int32_t threads : {2, 3, 7}) {
+            const Run many = run(file, threads);
+            EXPECT_EQ(many.printed, one.printed) << threads;
+            EXPECT_EQ(many.table, one.table) << threads;
+            EXPECT_EQ(many.seen, one.seen) << threads;
+        }
+    }
+    // Faults late in the file: a probe that differs, a length line that
+    // looks like a site line, a site line with too few fields.
+    const std::size_t cut = compressedBody.find(">", compressedBody.size() * 3 / 4);
+    const std::string before = BoxHeader() + compressedBody.substr(0, cut);
+    const std::string after = compressedBody.substr(cut);
+    const std::string faults[] = {
+        before + "1\\0\\AAAC\\1c\\TTTT\\-1.00\\\n" + after,
+        before + ">t\n1\\0\\AAAA\\1c\\TTTT\\-1.00\\\n" + after,
+        before + "2\\0\\AAAA\\1c\\TTTT\\-1.00\\\n" + after};
+    for (const std::string &fault : faults) {
+        std::vector<std::string> caught;
+        for (const std::int32_t threads : {1, 2, 5}) {
+            try {
+                run(fault, threads);
+                caught.push_back("accepted");
+            } catch (const InputError &e) {
+                caught.push_back(std::to_string(e.Line()) + " " + e.Reason());
+            }
+        }
+        EXPECT_NE(caught[0], "accepted");
+        EXPECT_EQ(caught[1], caught[0]);
+        EXPECT_EQ(caught[2], caught[0]);
     }
 }
 
