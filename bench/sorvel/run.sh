@@ -35,19 +35,26 @@ best_times() {
 }
 
 awk_name="$(basename "$(readlink -f "$(command -v awk)")")"
-printf '%-11s %7s | %8s %8s %8s | %8s %8s | %10s %10s\n' form MB wall_s cpu_s MB/s \
-    awk_wall awk_cpu ratio_wall ratio_cpu
+# sorvel reads on every core it may use; "1 core" is the same run held to
+# one core by its CPU affinity, as a batch system's cpuset would.
+printf '%-11s %-7s %7s | %7s %7s %7s %7s | %7s %7s | %6s %6s\n' form cores MB wall_s cpu_s \
+    MB/s_w MB/s_c awk_w awk_c ratio_w ratio_c
 for form in compressed detailed; do
     file="kef-$form.txt"
     cat "$file" >/dev/null # both contenders read from the page cache
-    read -r s_wall s_cpu < <(best_times "$bin/sorvel" -KEFDATAFILE "$file" -PROBEFILE probes.txt \
-        -TARGETLIST targets.txt -GLOBALFILE "global-$form.csv")
     read -r a_wall a_cpu < <(best_times awk -F'\\' '{n+=NF} END{print n}' "$file")
-    awk -v form="$form" -v bytes="$(stat -c %s "$file")" -v sw="$s_wall" -v sc="$s_cpu" \
-        -v aw="$a_wall" -v ac="$a_cpu" 'BEGIN {
-        mb = bytes / 1e6
-        printf "%-11s %7.1f | %8.3f %8.3f %8.1f | %8.3f %8.3f | %10.2f %10.2f\n",
-            form, mb, sw, sc, mb / sc, aw, ac, aw / sw, ac / sc }'
+    for cores in all 1; do
+        pin=()
+        [[ $cores == 1 ]] && pin=(taskset -c "$(taskset -pc $$ | sed 's/.*: *//; s/[,-].*//')")
+        read -r s_wall s_cpu < <(best_times "${pin[@]}" "$bin/sorvel" -KEFDATAFILE "$file" \
+            -PROBEFILE probes.txt -TARGETLIST targets.txt -GLOBALFILE "global-$form.csv")
+        awk -v form="$form" -v cores="$cores" -v bytes="$(stat -c %s "$file")" -v sw="$s_wall" \
+            -v sc="$s_cpu" -v aw="$a_wall" -v ac="$a_cpu" 'BEGIN {
+            mb = bytes / 1e6
+            printf "%-11s %-7s %7.1f | %7.3f %7.3f %7.0f %7.0f | %7.3f %7.3f | %6.2f %6.2f\n",
+                form, cores, mb, sw, sc, mb / sw, mb / sc, aw, ac, sw / aw, sc / ac }'
+    done
 done
-echo "MB/s from the CPU time; ratio = awk time / sorvel time (above 1: sorvel is faster)."
+echo "MB/s_w from the wall-clock time, MB/s_c from the CPU time (user + system)."
+echo "ratio = sorvel time / awk time (below 1: sorvel is faster)."
 echo "Best of $runs runs each; awk is $awk_name: awk -F'\\\\' '{n+=NF} END{print n}'."

@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <future>
 #include <functional>
+#include <future>
 #include <string_view>
 #include <system_error>
 
@@ -30,7 +30,9 @@ constexpr std::size_t kTitleWidth = 15;
 // while the file is read: it costs in proportion to probes x targets, not to
 // the file, and most of that cost is the kernel handing out its pages.
 constexpr std::size_t kTableOnHelper = std::size_t{1} << 16;
-// Unread text from which site lines are also read on other threads.
+// Text a thread reads ahead at the least: a smaller part would not pay for
+// starting the thread. So site lines are read on other threads from twice
+// this much unread text on, on at most one thread per this much.
 constexpr std::size_t kReadAheadMin = std::size_t{256} << 10;
 // What replaying a line read ahead costs the main thread, as a share of
 // reading it: the main thread reads a smaller part itself to make up for it.
@@ -202,7 +204,7 @@ void ResultsParser::ReadBody() {
         // and condensed in one pass over the bytes.
         if (InSiteLines()) {
             const std::string_view rest = reader_.Unread();
-            if (aheadParts_ == 0 && ahead_.size() > 1 && rest.size() >= kReadAheadMin)
+            if (aheadParts_ == 0 && ahead_.size() > 1 && rest.size() >= 2 * kReadAheadMin)
                 StartReadAhead(rest);
             if (!rest.empty() && rest[0] != '>' && rest[0] != '\n') {
                 std::int32_t probeIndex = 0;
@@ -226,17 +228,22 @@ void ResultsParser::StartReadAhead(std::string_view text) {
     // Only whole lines: the block is not refilled until they are replayed,
     // as the main thread never reads past a line end it has in view.
     text = text.substr(0, text.rfind('\n') + 1);
-    const double others = static_cast<double>(ahead_.size() - 1);
+    const std::size_t parts = std::min(ahead_.size(), text.size() / kReadAheadMin);
+    if (parts < 2)
+        return;
+    const double others = static_cast<double>(parts - 1);
     const double own = std::max(0.05, (1 / others - kReplayCost) / (1 - kReplayCost + 1 / others));
     const double share = (1 - own) / others;
     const auto cut = [&text](double at) {
-        const std::size_t from = std::min(text.size(), static_cast<std::size_t>(at * static_cast<double>(text.size())));
+        const std::size_t from =
+            std::min(text.size(), static_cast<std::size_t>(at * static_cast<double>(text.size())));
         const std::size_t end = text.find('\n', from);
         return end == std::string_view::npos ? text.size() : end + 1;
     };
     std::size_t begin = cut(own);
-    for (std::size_t k = 1; k < ahead_.size() && begin < text.size(); ++k) {
-        const std::size_t end = k + 1 == ahead_.size() ? text.size() : cut(own + share * static_cast<double>(k));
+    for (std::size_t k = 1; k < parts && begin < text.size(); ++k) {
+        const std::size_t end =
+            k + 1 == parts ? text.size() : cut(own + share * static_cast<double>(k));
         if (end == begin)
             continue;
         AheadPart &part = ahead_[aheadParts_++];
@@ -416,8 +423,8 @@ void ResultsParser::StoreCell(std::int32_t probeIndex, std::int32_t freq, const 
         value = freq;
     else if (params_.SitesGlobal == TGlobalInfo::totalbases)
         value = desc.AcumMatches;
-    const std::size_t cell =
-        static_cast<std::size_t>(noSeqs_ - 1) * probes_.size() + static_cast<std::size_t>(probeIndex);
+    const std::size_t cell = static_cast<std::size_t>(noSeqs_ - 1) * probes_.size() +
+                             static_cast<std::size_t>(probeIndex);
     cells_[cell] = value;
     filled_[cell / 64] |= std::uint64_t{1} << (cell % 64);
 }

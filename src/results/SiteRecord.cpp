@@ -146,9 +146,8 @@ private:
     int PackedShortReal(std::size_t at, unsigned size, bool &Negative, std::uint64_t &Mantissa,
                         int &Fraction) const {
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text_ + at));
-        const unsigned digit = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8('0' - 1)),
-                          _mm_cmplt_epi8(b, _mm_set1_epi8('9' + 1)))));
+        const unsigned digit = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+            _mm_cmpgt_epi8(b, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(b, _mm_set1_epi8('9' + 1)))));
         const unsigned negative = text_[at] == '-' ? 1 : 0;
         const unsigned body = ((1u << size) - 1) & ~negative; // after the sign
         const unsigned point =
@@ -231,7 +230,7 @@ private:
     std::size_t size_;
     std::size_t at_ = 0;
     std::size_t base_ = 0;
-    std::uint64_t mask_ = 0; // delimiters at or after `at_` in the window at `base_`
+    std::uint64_t mask_ = 0;         // delimiters at or after `at_` in the window at `base_`
     std::size_t lineEnd_ = kUnknown; // set once a field has ended the line
 };
 
@@ -306,8 +305,7 @@ std::size_t ParseSiteLineAt(std::string_view Text, bool AtEnd, bool NewFormat, T
     FieldWalk walk(Text.data(), Text.size());
     std::int32_t n = 0, index = 0;
     std::string_view probe;
-    if (!walk.TakeInt(n) || n < 0 || !walk.TakeInt(index) || !walk.Take(probe) ||
-        !Untrimmed(probe))
+    if (!walk.TakeInt(n) || n < 0 || !walk.TakeInt(index) || !walk.Take(probe) || !Untrimmed(probe))
         return 0;
     const ProbePartners partners(probe);
     TSiteDesc desc;
@@ -346,7 +344,7 @@ std::size_t ParseSiteLineAt(std::string_view Text, bool AtEnd, bool NewFormat, T
         // among them) the first stays.
         const std::int64_t key =
             negative ? -static_cast<std::int64_t>(mantissa) : static_cast<std::int64_t>(mantissa);
-        const bool lower = key < lowKey, higher = key > highKey;
+        const bool lower = key<lowKey, higher = key> highKey;
         lowKey = lower ? key : lowKey;
         lowNegative = lower ? negative : lowNegative;
         lowMantissa = lower ? mantissa : lowMantissa;

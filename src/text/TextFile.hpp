@@ -1,7 +1,7 @@
 // Checked text-file I/O shared by every reader and writer of the system.
-// Reading goes through one large block buffer, or a memory map for the one
-// large file a reader may take in place; a failure always names the file and
-// the system's reason (IoError).
+// Reading goes through one large block buffer (a file cut short while it is
+// read then ends in a message, where a memory map would end in SIGBUS); a
+// failure always names the file and the system's reason (IoError).
 #pragma once
 
 #include <cstdio>

@@ -190,8 +190,8 @@ TEST_F(ParseResultsTest, ThreadsChangeNothing) {
         return r;
     };
     const std::string compressedBody = body(compressed);
-    const std::pair<std::string, std::string> files[] = {
-        {BoxHeader(), compressedBody}, {"1\n2\np\n", body(detailed)}};
+    const std::pair<std::string, std::string> files[] = {{BoxHeader(), compressedBody},
+                                                         {"1\n2\np\n", body(detailed)}};
     for (const auto &[header, text] : files) {
         const std::string file = header + text;
         ASSERT_GT(file.size(), 9u << 19); // more than one read block
@@ -209,10 +209,9 @@ TEST_F(ParseResultsTest, ThreadsChangeNothing) {
     const std::size_t cut = compressedBody.find(">", compressedBody.size() * 3 / 4);
     const std::string before = BoxHeader() + compressedBody.substr(0, cut);
     const std::string after = compressedBody.substr(cut);
-    const std::string faults[] = {
-        before + "1\\0\\AAAC\\1c\\TTTT\\-1.00\\\n" + after,
-        before + ">t\n1\\0\\AAAA\\1c\\TTTT\\-1.00\\\n" + after,
-        before + "2\\0\\AAAA\\1c\\TTTT\\-1.00\\\n" + after};
+    const std::string faults[] = {before + "1\\0\\AAAC\\1c\\TTTT\\-1.00\\\n" + after,
+                                  before + ">t\n1\\0\\AAAA\\1c\\TTTT\\-1.00\\\n" + after,
+                                  before + "2\\0\\AAAA\\1c\\TTTT\\-1.00\\\n" + after};
     for (const std::string &fault : faults) {
         std::vector<std::string> caught;
         for (const std::int32_t threads : {1, 2, 5}) {
