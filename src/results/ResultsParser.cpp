@@ -4,6 +4,7 @@
 
 #include "results/FieldNumbers.hpp"
 #include "results/QuotedText.hpp"
+#include "results/SiteLinesAhead.hpp"
 #include "results/SiteRecord.hpp"
 #include "results/SummaryReport.hpp"
 #include "text/TextFile.hpp"
@@ -13,7 +14,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <functional>
 #include <future>
 #include <string_view>
 #include <system_error>
@@ -30,45 +30,6 @@ constexpr std::size_t kTitleWidth = 15;
 // while the file is read: it costs in proportion to probes x targets, not to
 // the file, and most of that cost is the kernel handing out its pages.
 constexpr std::size_t kTableOnHelper = std::size_t{1} << 16;
-// Text a thread reads ahead at the least: a smaller part would not pay for
-// starting the thread. So site lines are read on other threads from twice
-// this much unread text on, on at most one thread per this much.
-constexpr std::size_t kReadAheadMin = std::size_t{256} << 10;
-// What replaying a line read ahead costs the main thread, as a share of
-// reading it: the main thread reads a smaller part itself to make up for it.
-constexpr double kReplayCost = 0.15;
-
-// One line of a part read ahead: a site line of the common shape as the
-// fast way read it, or (Bytes 0) a line the main thread reads itself.
-struct AheadLine {
-    TSiteDesc Desc;
-    std::int32_t ProbeIndex = 0;
-    std::string_view Probe;
-    std::size_t Bytes = 0;
-};
-
-// Whole lines of the unread text, read on another thread.
-struct AheadPart {
-    std::string_view Text;
-    std::vector<AheadLine> Lines;
-    std::future<void> Done; // last, so that it waits for the thread before Lines go
-};
-
-// Reads every line of `Part` the way the main loop tries a line while in a
-// target's site lines; only the state machine's part is left to replay.
-void ReadAhead(AheadPart &Part, bool NewFormat) {
-    Part.Lines.clear();
-    std::string_view rest = Part.Text;
-    while (!rest.empty()) {
-        AheadLine line;
-        if (rest[0] != '>' && rest[0] != '\n')
-            line.Bytes =
-                ParseSiteLineAt(rest, false, NewFormat, line.Desc, line.ProbeIndex, line.Probe);
-        const std::size_t bytes = line.Bytes != 0 ? line.Bytes : rest.find('\n') + 1;
-        Part.Lines.push_back(line);
-        rest.remove_prefix(bytes);
-    }
-}
 // Site lines are parsed in place in the block, so a large one means few
 // refills. The file is read rather than mapped: a file cut short by another
 // program while it is read must end in a message, not in SIGBUS.
@@ -81,7 +42,8 @@ public:
         : params_(params), table_(table), probes_(probes), out_(out), observer_(observer),
           targets_(*params.DNAFileList), newFormat_(VerifyNewFormat(params.KEFFileName)),
           reader_(params.KEFFileName, kResultsBlock),
-          ahead_(static_cast<std::size_t>(params.Threads > 0 ? params.Threads : UsableCores())) {}
+          ahead_(static_cast<std::size_t>(params.Threads > 0 ? params.Threads : UsableCores()) - 1,
+                 newFormat_) {}
 
     void Run();
 
@@ -91,8 +53,7 @@ private:
     bool InSiteLines() const {
         return state_ == TParsestate::onpath || state_ == TParsestate::onsite;
     }
-    void StartReadAhead(std::string_view text);
-    void Replay(AheadPart &part);
+    void Replay(const std::vector<TAheadLine> &lines);
     void Consume(std::string_view line);
     void OnTitle(std::string_view line);
     void OnLength(std::string_view line);
@@ -126,11 +87,9 @@ private:
     std::vector<std::uint64_t> filled_;
     std::vector<std::string> titles_; // row 0 of the table, kept here until it is built
     std::future<void> tableBuilt_;    // set while another thread builds the table
-    // Parts 1 and on of the unread text, being read on other threads (part
-    // 0 is the main thread's own), and the next one to replay. After the
-    // reader: the threads read its block.
-    std::vector<AheadPart> ahead_;
-    std::size_t aheadParts_ = 0, nextAhead_ = 0;
+    // Site lines read ahead on other threads; after the reader, as they
+    // read its block.
+    SiteLinesAhead ahead_;
 
     TParsestate state_ = TParsestate::onstart;
     std::string title_;
@@ -194,18 +153,21 @@ void ResultsParser::ReadBody() {
             continue;
     }
     for (;;) {
-        if (nextAhead_ < aheadParts_ && reader_.Unread().data() == ahead_[nextAhead_].Text.data()) {
-            Replay(ahead_[nextAhead_]);
-            if (++nextAhead_ == aheadParts_)
-                nextAhead_ = aheadParts_ = 0;
+        // The block is not refilled while parts are out: the main thread
+        // never reads past a line end it has in view.
+        if (ahead_.Active() && reader_.Unread().data() == ahead_.NextStart()) {
+            if (const std::vector<TAheadLine> *lines = ahead_.TakeNext())
+                Replay(*lines);
             continue;
         }
         // Site lines, nearly all of the file, are read in place: found, split
         // and condensed in one pass over the bytes.
         if (InSiteLines()) {
             const std::string_view rest = reader_.Unread();
-            if (aheadParts_ == 0 && ahead_.size() > 1 && rest.size() >= 2 * kReadAheadMin)
-                StartReadAhead(rest);
+            // Its first part starts here: taken at the top of the loop.
+            if (!ahead_.Active() && rest.size() >= SiteLinesAhead::kMinText &&
+                ahead_.Start(rest.substr(0, rest.rfind('\n') + 1)))
+                continue;
             if (!rest.empty() && rest[0] != '>' && rest[0] != '\n') {
                 std::int32_t probeIndex = 0;
                 std::string_view probe;
@@ -224,44 +186,11 @@ void ResultsParser::ReadBody() {
     }
 }
 
-void ResultsParser::StartReadAhead(std::string_view text) {
-    // Only whole lines: the block is not refilled until they are replayed,
-    // as the main thread never reads past a line end it has in view.
-    text = text.substr(0, text.rfind('\n') + 1);
-    const std::size_t parts = std::min(ahead_.size(), text.size() / kReadAheadMin);
-    if (parts < 2)
-        return;
-    const double others = static_cast<double>(parts - 1);
-    const double own = std::max(0.05, (1 / others - kReplayCost) / (1 - kReplayCost + 1 / others));
-    const double share = (1 - own) / others;
-    const auto cut = [&text](double at) {
-        const std::size_t from =
-            std::min(text.size(), static_cast<std::size_t>(at * static_cast<double>(text.size())));
-        const std::size_t end = text.find('\n', from);
-        return end == std::string_view::npos ? text.size() : end + 1;
-    };
-    std::size_t begin = cut(own);
-    for (std::size_t k = 1; k < parts && begin < text.size(); ++k) {
-        const std::size_t end =
-            k + 1 == parts ? text.size() : cut(own + share * static_cast<double>(k));
-        if (end == begin)
-            continue;
-        AheadPart &part = ahead_[aheadParts_++];
-        part.Text = text.substr(begin, end - begin);
-        try {
-            part.Done = std::async(std::launch::async, ReadAhead, std::ref(part), newFormat_);
-        } catch (const std::system_error &) {
-            ReadAhead(part, newFormat_); // no thread to be had: read it here
-        }
-        begin = end;
-    }
-}
-
-void ResultsParser::Replay(AheadPart &part) {
-    if (part.Done.valid())
-        part.Done.get();
+// Lines a helper read, taken in order as the main loop would take them:
+// a site line of the common shape only while in a target's site lines.
+void ResultsParser::Replay(const std::vector<TAheadLine> &lines) {
     std::string_view line;
-    for (const AheadLine &ahead : part.Lines) {
+    for (const TAheadLine &ahead : lines) {
         if (ahead.Bytes != 0 && InSiteLines()) {
             siteDesc_ = ahead.Desc;
             reader_.Advance(ahead.Bytes);
