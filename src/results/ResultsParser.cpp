@@ -165,7 +165,7 @@ void ResultsParser::ReadBody() {
         if (InSiteLines()) {
             const std::string_view rest = reader_.Unread();
             // Its first part starts here: taken at the top of the loop.
-            if (!ahead_.Active() && rest.size() >= SiteLinesAhead::kMinText &&
+            if (ahead_.Helps() && !ahead_.Active() && rest.size() >= SiteLinesAhead::kMinText &&
                 ahead_.Start(rest.substr(0, rest.rfind('\n') + 1)))
                 continue;
             if (!rest.empty() && rest[0] != '>' && rest[0] != '\n') {

@@ -38,7 +38,8 @@ bool SiteLinesAhead::Start(std::string_view Text) {
         } catch (const std::system_error &) {
             // As many helpers as the system gives; none: the main thread reads alone.
         }
-        if (threads_.empty())
+        helpers_ = threads_.size();
+        if (helpers_ == 0)
             return false;
     }
     // Every part is done here. A helper still holding a number from the

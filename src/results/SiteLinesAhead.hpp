@@ -43,6 +43,9 @@ public:
     // is taken) into parts and sets the helpers to them. False, with nothing
     // started, when there is no helper or too little text to share.
     bool Start(std::string_view Text);
+    // False when there is no helper to share with (none asked for, or the
+    // system gave no thread).
+    bool Helps() const { return helpers_ != 0; }
     // True while parts are left to take.
     bool Active() const { return next_ < count_; }
     // Where the next part begins.
@@ -64,7 +67,7 @@ private:
     void Help();
     void Read(Part &part) const;
 
-    const std::size_t helpers_;
+    std::size_t helpers_;
     const bool newFormat_;
     std::vector<std::unique_ptr<Part>> parts_;
     std::size_t count_ = 0, next_ = 0;
