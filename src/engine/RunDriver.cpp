@@ -11,7 +11,7 @@
 #include "sequence/SequenceFile.hpp"
 #include "text/Errors.hpp"
 #include "text/TextUtils.hpp"
-#include "text/UsableCores.hpp"
+#include "text/Threads.hpp"
 #include "thermo/OligoModel.hpp"
 
 #include <algorithm>

@@ -9,7 +9,7 @@
 #include "results/SummaryReport.hpp"
 #include "text/TextFile.hpp"
 #include "text/TextUtils.hpp"
-#include "text/UsableCores.hpp"
+#include "text/Threads.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -27,9 +27,10 @@ constexpr std::size_t kBoxHeaderLines = 13;
 constexpr std::size_t kShortHeaderLines = 3;
 constexpr std::size_t kTitleWidth = 15;
 // From this many cells on, the table of strings is built on a second thread
-// while the file is read: it costs in proportion to probes x targets, not to
-// the file, and most of that cost is the kernel handing out its pages.
-constexpr std::size_t kTableOnHelper = std::size_t{1} << 16;
+// while the file is read, and filled on every thread: it costs in
+// proportion to probes x targets, not to the file, and most of that cost is
+// the kernel handing out its pages.
+constexpr std::size_t kLargeTable = std::size_t{1} << 16;
 // Site lines are parsed in place in the block, so a large one means few
 // refills. The file is read rather than mapped: a file cut short by another
 // program while it is read must end in a message, not in SIGBUS.
@@ -41,9 +42,8 @@ public:
                   std::ostream &out, const TSiteObserver &observer)
         : params_(params), table_(table), probes_(probes), out_(out), observer_(observer),
           targets_(*params.DNAFileList), newFormat_(VerifyNewFormat(params.KEFFileName)),
-          reader_(params.KEFFileName, kResultsBlock),
-          ahead_(static_cast<std::size_t>(params.Threads > 0 ? params.Threads : UsableCores()) - 1,
-                 newFormat_) {}
+          threads_(static_cast<std::size_t>(params.Threads > 0 ? params.Threads : UsableCores())),
+          reader_(params.KEFFileName, kResultsBlock), ahead_(threads_ - 1, newFormat_) {}
 
     void Run();
 
@@ -77,6 +77,7 @@ private:
     const TSiteObserver &observer_;
     const TStringList &targets_;
     const bool newFormat_;
+    const std::size_t threads_; // 1 + the helpers that read site lines ahead
     LineReader reader_;
     std::vector<std::string_view> fields_; // reused for every site line
     // Cell values while reading, [target - 1][probe], and which of them are
@@ -122,7 +123,7 @@ void ResultsParser::SetupTable() {
         for (std::size_t p = 0; p < probes; ++p)
             table_[p + 1][0] = probes_[p];
     };
-    if (probes * targets >= kTableOnHelper) {
+    if (probes * targets >= kLargeTable) {
         try {
             tableBuilt_ = std::async(std::launch::async, build);
             return;
@@ -365,25 +366,29 @@ void ResultsParser::FillTableCells() {
     const std::size_t targets = targets_.size();
     for (std::size_t t = 0; t < static_cast<std::size_t>(noSeqs_); ++t)
         table_[0][t + 1] = std::move(titles_[t]);
-    // A block of targets at a time: its columns of `cells_` stay in cache
-    // while the rows of the table are written left to right.
+    // Rows are shared out among the threads; within a slice, a block of
+    // targets at a time, so that its columns of `cells_` stay in cache while
+    // the rows are written left to right.
     constexpr std::size_t kBlock = 32;
-    char digits[24];
-    for (std::size_t first = 0; first < targets; first += kBlock) {
-        const std::size_t last = std::min(targets, first + kBlock);
-        for (std::size_t p = 0; p < probes; ++p) {
-            std::vector<std::string> &row = table_[p + 1];
-            for (std::size_t t = first; t < last; ++t) {
-                const std::size_t cell = t * probes + p;
-                if ((filled_[cell / 64] >> (cell % 64) & 1) == 0)
-                    continue;
-                const std::int32_t value = cells_[cell];
-                const std::to_chars_result end =
-                    std::to_chars(digits, digits + sizeof digits, value);
-                row[t + 1].assign(digits, static_cast<std::size_t>(end.ptr - digits));
+    const auto fill = [&](std::size_t, std::size_t begin, std::size_t end) {
+        char digits[24];
+        for (std::size_t first = 0; first < targets; first += kBlock) {
+            const std::size_t last = std::min(targets, first + kBlock);
+            for (std::size_t p = begin; p < end; ++p) {
+                std::vector<std::string> &row = table_[p + 1];
+                for (std::size_t t = first; t < last; ++t) {
+                    const std::size_t cell = t * probes + p;
+                    if ((filled_[cell / 64] >> (cell % 64) & 1) == 0)
+                        continue;
+                    const std::int32_t value = cells_[cell];
+                    const std::to_chars_result to =
+                        std::to_chars(digits, digits + sizeof digits, value);
+                    row[t + 1].assign(digits, static_cast<std::size_t>(to.ptr - digits));
+                }
             }
         }
-    }
+    };
+    ForEachSlice(probes, probes * targets >= kLargeTable ? threads_ : 1, fill);
 }
 
 void ResultsParser::CloseTarget() {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace quintrel {
 namespace {
 
@@ -13,9 +15,10 @@ using testing::ReadText;
 
 class SaveGlobalTableTest : public ::testing::Test {
 protected:
-    std::string Save(TGlobalTable table, const TProbes &probes) {
+    std::string Save(TGlobalTable table, const TProbes &probes, std::int32_t threads = 0) {
         TTableparameters params;
         params.GlobalFile = (dir_.Path() / "table.csv").string();
+        params.Threads = threads;
         SaveGlobalTable(table, params, probes);
         EXPECT_TRUE(table.empty());
         return ReadText(params.GlobalFile);
@@ -41,6 +44,33 @@ TEST_F(SaveGlobalTableTest, NoTargets) {
     labelled[1][0] = "AAAA";
     labelled[2][0] = "CCCC";
     EXPECT_EQ(Save(labelled, probes), "sequences,\nAAAA,\nCCCC,\n");
+}
+
+// A large table is laid out on several threads a round of rows at a time:
+// the same bytes as on one, rows without a label left out wherever they fall.
+TEST_F(SaveGlobalTableTest, LargeTableGivesTheSameBytesOnAnyNumberOfThreads) {
+    const std::size_t targets = 120;
+    TProbes probes;
+    TGlobalTable table(1, std::vector<std::string>(targets + 2));
+    for (std::size_t t = 1; t <= targets; ++t)
+        table[0][t] = ">t" + std::to_string(t);
+    for (std::size_t p = 0; p < 1300; ++p) {
+        std::string label = "P";
+        label += std::to_string(p);
+        probes.push_back(p % 97 == 5 ? std::string() : label);
+        std::vector<std::string> row(targets + 2);
+        row[0] = probes.back();
+        for (std::size_t t = 1; t <= targets; ++t)
+            if ((p + t) % 3 != 0)
+                row[t] = std::to_string(p * t % 1000);
+        table.push_back(std::move(row));
+    }
+    table.emplace_back(targets + 2, "spare");
+    const std::string one = Save(table, probes, 1);
+    EXPECT_EQ(std::count(one.begin(), one.end(), '\n'), 1 + 1300 - 14);
+    EXPECT_EQ(one.substr(0, 19), "sequences,>t1,>t2,>");
+    for (const std::int32_t threads : {2, 3, 8})
+        EXPECT_EQ(Save(table, probes, threads), one) << threads;
 }
 
 TEST_F(SaveGlobalTableTest, TableThatCannotBeCreated) {

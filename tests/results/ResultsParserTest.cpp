@@ -158,6 +158,10 @@ TEST_F(ParseResultsTest, ThreadsChangeNothing) {
         "\n",
         "0\\1\\CCCC\\\n"};
     const std::size_t targets = 400;
+    // Probes without sites make the table large enough to be built and
+    // filled on several threads too.
+    for (int extra = 0; extra < 200; ++extra)
+        probes_.push_back("ACGT" + std::to_string(extra));
     params_.DNAFileList->clear();
     for (std::size_t t = 0; t < targets; ++t)
         params_.DNAFileList->push_back("t" + std::to_string(t) + ".fa");
