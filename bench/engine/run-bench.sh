@@ -16,7 +16,8 @@
 #                3: no peer figure)
 #   1000x25nt, 200x60nt   the earlier cases, m = 3
 # Each kef case runs with the default thread count (the cores of this
-# process) and with -THREADS 1 and 2; every run must write the same results.
+# process) and with -THREADS 1 and 2 (those two by turns); every run must
+# write the same results.
 #
 # Usage: bench/engine/run-bench.sh [BIN_DIR [BASELINE_BIN_DIR]]
 #   BIN_DIR            kef to measure, default build/bin
@@ -96,6 +97,31 @@ measure() {
     sort -n "$work/times.txt" | awk '{ t[NR] = $1; if ($2 > m) m = $2 }
         END { printf "%s %.1f\n", t[int((NR + 1) / 2)], m / 1024 }'
 }
+# The same for two commands run by turns, as "seconds1 seconds2": on a
+# shared machine, load that comes and goes then weighs on both alike.
+measure_pair() { # first command ... -- second command ...
+    local i first=() second=()
+    while [ "$1" != -- ]; do first+=("$1"); shift; done
+    shift
+    second=("$@")
+    : >"$work/times1.txt"
+    : >"$work/times2.txt"
+    # Nanosecond clock: at 0.2 s, GNU time's 10 ms steps would move the
+    # ratio by 5 %.
+    timed() {
+        local start end
+        start=$(date +%s%N)
+        "$@" >/dev/null 2>"$work/stderr.txt" || { cat "$work/stderr.txt" >&2; return 1; }
+        end=$(date +%s%N)
+        awk -v ns=$((end - start)) 'BEGIN { printf "%.3f\n", ns / 1e9 }'
+    }
+    for ((i = 0; i < runs; i++)); do
+        timed "${first[@]}" >>"$work/times1.txt" || return 1
+        timed "${second[@]}" >>"$work/times2.txt" || return 1
+    done
+    median() { sort -n "$1" | awk '{ t[NR] = $1 } END { printf "%s", t[int((NR + 1) / 2)] }'; }
+    echo "$(median "$work/times1.txt") $(median "$work/times2.txt")"
+}
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 
 if [ "$peers" = yes ]; then
@@ -115,8 +141,8 @@ run_case() { # name length count max_substitutions m seed [pieces]
     local args=(-TARGETLIST "$list" -PROBEFILE "$work/$name.txt" -MISMATCHES "$m"
         -GCUTOFF 1000 -ALLOWED MINOREQUAL -STRAND BOTH)
     read -r kef_s kef_mb < <(measure "$bin/kef" "${args[@]}" -RESULTSFILE "$work/$name.kef")
-    read -r t1_s _ < <(measure "$bin/kef" "${args[@]}" -RESULTSFILE "$work/$name.1.kef" -THREADS 1)
-    read -r t2_s _ < <(measure "$bin/kef" "${args[@]}" -RESULTSFILE "$work/$name.2.kef" -THREADS 2)
+    read -r t1_s t2_s < <(measure_pair "$bin/kef" "${args[@]}" -RESULTSFILE "$work/$name.1.kef" \
+        -THREADS 1 -- "$bin/kef" "${args[@]}" -RESULTSFILE "$work/$name.2.kef" -THREADS 2)
     local same=yes
     cmp -s "$work/$name.kef" "$work/$name.1.kef" && cmp -s "$work/$name.kef" "$work/$name.2.kef" || same=NO
     # Site groups: three fields each after the first three of a line.
