@@ -378,15 +378,4 @@ bool ParseSiteLine(std::string_view Line, bool NewFormat, TSiteDesc &Desc, std::
     return taken != 0 && taken == Line.size() && Line.back() != '\n';
 }
 
-void GetMinMax(const TSiteDesc &SiteDesc, TSiteDesc &TestSiteDesc) {
-    if (SiteDesc.MinMis < TestSiteDesc.MinMis)
-        TestSiteDesc.MinMis = SiteDesc.MinMis;
-    if (SiteDesc.MaxMis > TestSiteDesc.MaxMis)
-        TestSiteDesc.MaxMis = SiteDesc.MaxMis;
-    if (SiteDesc.GMin < TestSiteDesc.GMin)
-        TestSiteDesc.GMin = SiteDesc.GMin;
-    if (SiteDesc.GMax > TestSiteDesc.GMax)
-        TestSiteDesc.GMax = SiteDesc.GMax;
-}
-
 } // namespace quintrel

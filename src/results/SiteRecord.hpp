@@ -53,7 +53,16 @@ std::size_t ParseSiteLineAt(std::string_view Text, bool AtEnd, bool NewFormat, T
 
 // Widens the extremes of `TestSiteDesc` to cover `SiteDesc`; strict
 // comparisons, so equal values and NaN change nothing. Ocurr and AcumMatches
-// stay.
-void GetMinMax(const TSiteDesc &SiteDesc, TSiteDesc &TestSiteDesc);
+// stay. Inline: the results parser widens two records with every site line.
+inline void GetMinMax(const TSiteDesc &SiteDesc, TSiteDesc &TestSiteDesc) {
+    if (SiteDesc.MinMis < TestSiteDesc.MinMis)
+        TestSiteDesc.MinMis = SiteDesc.MinMis;
+    if (SiteDesc.MaxMis > TestSiteDesc.MaxMis)
+        TestSiteDesc.MaxMis = SiteDesc.MaxMis;
+    if (SiteDesc.GMin < TestSiteDesc.GMin)
+        TestSiteDesc.GMin = SiteDesc.GMin;
+    if (SiteDesc.GMax > TestSiteDesc.GMax)
+        TestSiteDesc.GMax = SiteDesc.GMax;
+}
 
 } // namespace quintrel

@@ -163,8 +163,11 @@ TEST_F(ParseResultsTest, ThreadsChangeNothing) {
     for (int extra = 0; extra < 200; ++extra)
         probes_.push_back("ACGT" + std::to_string(extra));
     params_.DNAFileList->clear();
-    for (std::size_t t = 0; t < targets; ++t)
-        params_.DNAFileList->push_back("t" + std::to_string(t) + ".fa");
+    for (std::size_t t = 0; t < targets; ++t) {
+        std::string path = "t"; // built by parts: g++ 12 warns wrongly on "t" + std::string
+        path += std::to_string(t);
+        params_.DNAFileList->push_back(path + ".fa");
+    }
     const auto body = [&](const std::vector<std::string> &lines) {
         std::string text;
         for (std::size_t t = 0; t < targets; ++t) {
