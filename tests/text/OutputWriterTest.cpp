@@ -99,7 +99,7 @@ TEST_F(OutputWriterTest, CommittedAndDiscardedWritersLeaveTheCleanupList) {
     if (child == 0) {
         PrepareProcessForOutput();
         for (int i = 0; i < 200; ++i) {
-            OutputWriter w((dir_ / ("f" + std::to_string(i % 2))).string());
+            OutputWriter w((dir_ / (i % 2 == 0 ? "f0" : "f1")).string());
             w.Write("x");
             if (i % 2 == 0)
                 w.Commit();
