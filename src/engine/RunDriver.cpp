@@ -413,8 +413,7 @@ private:
 
 void TKefRun::Run() {
     PlanProbes();
-    const std::size_t threads =
-        static_cast<std::size_t>(FP.Threads > 0 ? FP.Threads : UsableCores());
+    const std::size_t threads = ThreadsFor(FP.Threads);
     FThreadCount = threads;
     for (const auto &group : FGroups)
         FSearched += group.second.size();

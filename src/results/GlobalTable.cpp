@@ -10,9 +10,7 @@
 namespace quintrel {
 
 namespace {
-// Tables of this many cells and more are laid out on every thread, this
-// many rows at a time.
-constexpr std::size_t kSharedTable = std::size_t{1} << 16;
+// A large table is laid out on every thread, this many rows at a time.
 constexpr std::size_t kRoundRows = 512;
 } // namespace
 
@@ -35,10 +33,7 @@ void SaveGlobalTable(TGlobalTable &GlobalTable, const TTableparameters &TablePar
     // empty it cost as much again.
     const std::size_t rows = std::min(Probes.size() + 1, GlobalTable.size());
     const std::size_t threads =
-        rows * targets < kSharedTable
-            ? 1
-            : static_cast<std::size_t>(TableParameters.Threads > 0 ? TableParameters.Threads
-                                                                   : UsableCores());
+        rows * targets < kLargeTable ? 1 : ThreadsFor(TableParameters.Threads);
     std::vector<std::string> text(threads);
     const auto layOut = [&](std::size_t first, std::size_t slice, std::size_t begin,
                             std::size_t end) {

@@ -5,6 +5,7 @@
 #include "hybrid/RunTypes.hpp"
 #include "results/TableParameters.hpp"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,11 @@ namespace quintrel {
 // Indexed [row][column]. Row 0 holds the target titles from column 1; column
 // 0 of row p + 1 holds probe p; the last row and the last column are spare.
 using TGlobalTable = std::vector<std::vector<std::string>>;
+
+// From this many cells on, a table is built, filled and written on several
+// threads: it costs in proportion to probes x targets, not to the results
+// file, and most of that cost is the kernel handing out its pages.
+inline constexpr std::size_t kLargeTable = std::size_t{1} << 16;
 
 // Writes `GlobalTable` as comma-separated text to `GlobalFile` (created or
 // truncated), every field followed by ",", empty cells as "0", rows with an

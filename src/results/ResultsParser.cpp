@@ -26,11 +26,6 @@ const std::string kBoxFrame(kResultsBoxWidth, '#');
 constexpr std::size_t kBoxHeaderLines = 13;
 constexpr std::size_t kShortHeaderLines = 3;
 constexpr std::size_t kTitleWidth = 15;
-// From this many cells on, the table of strings is built on a second thread
-// while the file is read, and filled on every thread: it costs in
-// proportion to probes x targets, not to the file, and most of that cost is
-// the kernel handing out its pages.
-constexpr std::size_t kLargeTable = std::size_t{1} << 16;
 // Site lines are parsed in place in the block, so a large one means few
 // refills. The file is read rather than mapped: a file cut short by another
 // program while it is read must end in a message, not in SIGBUS.
@@ -42,8 +37,8 @@ public:
                   std::ostream &out, const TSiteObserver &observer)
         : params_(params), table_(table), probes_(probes), out_(out), observer_(observer),
           targets_(*params.DNAFileList), newFormat_(VerifyNewFormat(params.KEFFileName)),
-          threads_(static_cast<std::size_t>(params.Threads > 0 ? params.Threads : UsableCores())),
-          reader_(params.KEFFileName, kResultsBlock), ahead_(threads_ - 1, newFormat_) {}
+          threads_(ThreadsFor(params.Threads)), reader_(params.KEFFileName, kResultsBlock),
+          ahead_(threads_ - 1, newFormat_) {}
 
     void Run();
 

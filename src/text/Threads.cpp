@@ -23,6 +23,10 @@ std::int32_t UsableCores() {
     return n > 0 ? static_cast<std::int32_t>(n) : 1;
 }
 
+std::size_t ThreadsFor(std::int32_t Asked) {
+    return static_cast<std::size_t>(Asked > 0 ? Asked : UsableCores());
+}
+
 void ForEachSlice(std::size_t Count, std::size_t Threads,
                   const std::function<void(std::size_t, std::size_t, std::size_t)> &Work) {
     const std::size_t slices = std::max<std::size_t>(1, std::min(Count, Threads));

@@ -12,6 +12,9 @@ namespace quintrel {
 // system's cpuset grants), at least 1.
 std::int32_t UsableCores();
 
+// The threads a run works on: `Asked` when it is 1 or more, else UsableCores().
+std::size_t ThreadsFor(std::int32_t Asked);
+
 // Calls Work(slice, begin, end) for consecutive slices of items [0, Count),
 // one slice per thread on up to `Threads` threads (the calling thread takes
 // slice 0), and returns when all are done. A failure of any slice is thrown
