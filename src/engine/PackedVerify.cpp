@@ -23,21 +23,20 @@ std::uint64_t FirstBases(std::size_t bases) {
 } // namespace
 
 TPackedBases::TPackedBases(std::string_view Sequence)
-    : FBases(Sequence.size() / 32 + 2, 0), FNonBases(Sequence.size() / 32 + 2, 0),
-      FSize(Sequence.size()) {
+    : FWords(2 * (Sequence.size() / 32 + 2), 0), FSize(Sequence.size()) {
     for (std::size_t i = 0; i < Sequence.size(); ++i) {
         const int code = BaseCode(Sequence[i]);
         const unsigned shift = static_cast<unsigned>(i & 31) * 2;
         if (code >= 0)
-            FBases[i >> 5] |= static_cast<std::uint64_t>(code) << shift;
+            FWords[2 * (i >> 5)] |= static_cast<std::uint64_t>(code) << shift;
         else
-            FNonBases[i >> 5] |= std::uint64_t{1} << shift;
+            FWords[2 * (i >> 5) + 1] |= std::uint64_t{1} << shift;
     }
     // Past the end nothing pairs.
     const std::size_t end = Sequence.size();
-    FNonBases[end >> 5] |= kLowBits & ~FirstBases(end & 31);
-    for (std::size_t w = (end >> 5) + 1; w < FNonBases.size(); ++w)
-        FNonBases[w] = kLowBits;
+    FWords[2 * (end >> 5) + 1] |= kLowBits & ~FirstBases(end & 31);
+    for (std::size_t w = (end >> 5) + 1; 2 * w < FWords.size(); ++w)
+        FWords[2 * w + 1] = kLowBits;
 }
 
 TPackedPattern PackPattern(std::string_view Pattern) {

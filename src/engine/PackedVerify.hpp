@@ -23,23 +23,28 @@ public:
 
     std::size_t Size() const { return FSize; }
     // The 32 bases from At on; past the end they read as A and non-bases.
-    std::uint64_t Bases(std::size_t At) const { return Window(FBases, At); }
+    std::uint64_t Bases(std::size_t At) const { return Window(At, 0); }
     // Bit 2i set when base At + i is not A, C, G or T (or lies past the end).
-    std::uint64_t NonBases(std::size_t At) const { return Window(FNonBases, At); }
-    std::size_t Bytes() const { return (FBases.capacity() + FNonBases.capacity()) * 8; }
+    std::uint64_t NonBases(std::size_t At) const { return Window(At, 1); }
+    // Asks for the memory of the window from At, ahead of reading it.
+    void Prefetch(std::size_t At) const { __builtin_prefetch(FWords.data() + 2 * (At >> 5)); }
+    std::size_t Bytes() const { return FWords.capacity() * 8; }
 
 private:
-    static std::uint64_t Window(const std::vector<std::uint64_t> &Words, std::size_t At) {
-        const std::size_t word = At >> 5;
+    // Which: 0 the bases, 1 the non-base flags.
+    std::uint64_t Window(std::size_t At, std::size_t Which) const {
+        const std::size_t word = 2 * (At >> 5) + Which;
         const unsigned shift = static_cast<unsigned>(At & 31) * 2;
-        std::uint64_t bits = Words[word] >> shift;
+        std::uint64_t bits = FWords[word] >> shift;
         if (shift != 0)
-            bits |= Words[word + 1] << (64 - shift);
+            bits |= FWords[word + 2] << (64 - shift);
         return bits;
     }
 
-    std::vector<std::uint64_t> FBases;    // two padding words past the last base
-    std::vector<std::uint64_t> FNonBases; // likewise, padding flagged
+    // Per 32 bases, the bases' word then the flags' word, so that one window
+    // reads one or two neighbouring cache lines; two padding blocks past the
+    // last base, flagged.
+    std::vector<std::uint64_t> FWords;
     std::size_t FSize = 0;
 };
 

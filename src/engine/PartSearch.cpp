@@ -7,6 +7,7 @@
 #include "engine/PartSeeds.hpp"
 
 #include <algorithm>
+#include <span>
 #include <vector>
 
 namespace quintrel {
@@ -114,17 +115,54 @@ void Candidate(const TStrandSearch &s, const TPackedPattern &packed, const TSeed
     Kept.push_back(kept);
 }
 
+// A window to verify: its 0-based start and the seed word that found it.
+struct TWindow {
+    std::uint32_t At = 0;
+    std::uint32_t Word = 0;
+};
+
+// The windows the seed words of one strand find inside the target, word by
+// word. The words' lists lie anywhere in the index: all are asked for
+// before any is read.
+void FindWindows(const TStrandSearch &s, const std::vector<TSeedWord> &words,
+                 std::int32_t length, std::vector<TWindow> &Out) {
+    thread_local std::vector<const TShapeIndex *> shapes;
+    thread_local std::vector<std::span<const std::uint32_t>> lists;
+    shapes.clear();
+    lists.clear();
+    for (const TSeedWord &word : words) {
+        shapes.push_back(&s.Index.Shape(word.Shape));
+        shapes.back()->Prefetch(word.Key);
+    }
+    for (std::size_t w = 0; w < words.size(); ++w) {
+        lists.push_back(shapes[w]->Positions(words[w].Key));
+        __builtin_prefetch(lists.back().data());
+    }
+    const std::int64_t lastStart = static_cast<std::int64_t>(s.Target.size()) - length;
+    Out.clear();
+    for (std::size_t w = 0; w < words.size(); ++w)
+        for (std::uint32_t position : lists[w]) {
+            const std::int64_t at = static_cast<std::int64_t>(position) - words[w].Offset;
+            if (at >= 0 && at <= lastStart)
+                Out.push_back({static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(w)});
+        }
+}
+
 void SearchStrand(const TStrandSearch &s, std::vector<TKeptSite> &Kept) {
     const TPackedPattern packed = PackPattern(s.Pattern);
-    const auto n = static_cast<std::int64_t>(s.Target.size());
-    const std::int64_t lastStart = n - packed.Length; // 0-based
-    for (const TSeedWord &word : SeedWords(packed, s.Layout)) {
-        const TShapeIndex &shape = s.Index.Shape(word.Shape);
-        for (std::uint32_t position : shape.Positions(word.Key)) {
-            const std::int64_t at = static_cast<std::int64_t>(position) - word.Offset;
-            if (at >= 0 && at <= lastStart)
-                Candidate(s, packed, word, static_cast<std::size_t>(at), Kept);
-        }
+    thread_local std::vector<TSeedWord> words;
+    thread_local std::vector<TWindow> windows;
+    words = SeedWords(packed, s.Layout);
+    FindWindows(s, words, packed.Length, windows);
+    // Each window's bases are asked for some windows ahead of their count.
+    constexpr std::size_t kAhead = 16;
+    const TPackedBases &bases = s.Index.Bases();
+    for (std::size_t i = 0; i < kAhead && i < windows.size(); ++i)
+        bases.Prefetch(windows[i].At);
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        if (i + kAhead < windows.size())
+            bases.Prefetch(windows[i + kAhead].At);
+        Candidate(s, packed, words[windows[i].Word], windows[i].At, Kept);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "engine/SearchChoice.hpp"
 
 #include "engine/SeedIndex.hpp"
+#include "engine/SeedSearch.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -9,21 +10,32 @@
 namespace quintrel {
 
 namespace {
-// Nanoseconds, measured on a 5 Mb genome: a lookup of a word or spaced word,
-// a vote counted, a candidate compared on packed bases, a base of a shape
-// index built (two passes) and a code slot of it (cleared and summed).
-constexpr double kLookup = 20.0;
-constexpr double kVote = 8.0;
-constexpr double kCompare = 10.0;
-constexpr double kIndexBase = 12.0;
+// Nanoseconds, measured on a 5 Mb genome (E. coli): a lookup of a word or
+// spaced word, a vote counted, a candidate start of the votes scored, a
+// window of the part seeds compared on packed bases (genomic words are far
+// from uniform, so a probe drawn from the genome meets several times the
+// uniform count), and a base and a code slot of a shape index built.
+constexpr double kLookup = 60.0;
+constexpr double kVote = 6.0;
+constexpr double kVerify = 40.0;
+constexpr double kCompare = 60.0;
+constexpr double kIndexBase = 20.0;
 constexpr double kIndexSlot = 2.0;
 
+// The votes cost a count per occurrence of each word, and a score for each
+// start that reaches HitCutoff votes: mostly starts where HitCutoff
+// neighbouring words match, an exact run of w + HitCutoff - 1 bases.
 double VotesCost(const TGroupProfile &g, double n) {
     const double strands = g.BothStrands ? 2.0 : 1.0;
     const double perWord = kLookup + kVote * n / std::pow(4.0, g.WordSize);
     double cost = 0.0;
-    for (const auto &[length, count] : g.Lengths)
-        cost += static_cast<double>(count) * strands * (length - g.WordSize + 1) * perWord;
+    for (const auto &[length, count] : g.Lengths) {
+        const std::int32_t words = length - g.WordSize + 1;
+        const std::int32_t cutoff = CalculateHitCutoff(length, g.WordSize, g.Mismatches);
+        const double runs = std::max(1, words - cutoff + 1);
+        const double starts = runs * n / std::pow(4.0, std::min(g.WordSize + cutoff - 1, 15));
+        cost += static_cast<double>(count) * strands * (words * perWord + starts * kVerify);
+    }
     return cost;
 }
 

@@ -26,6 +26,8 @@ public:
     std::span<const std::uint32_t> Positions(std::uint32_t Key) const {
         return {FPositions.data() + FOffsets[Key], FOffsets[Key + 1] - FOffsets[Key]};
     }
+    // Asks for the memory of Key's range, ahead of Positions.
+    void Prefetch(std::uint32_t Key) const { __builtin_prefetch(FOffsets.data() + Key); }
     // Bytes an index of this shape takes on a target of Length bases.
     static std::size_t BytesFor(std::size_t Length, std::int32_t Half);
 
