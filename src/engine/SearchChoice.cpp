@@ -19,7 +19,7 @@ constexpr double kLookup = 60.0;
 constexpr double kVote = 6.0;
 constexpr double kVerify = 40.0;
 constexpr double kCompare = 60.0;
-constexpr double kIndexBase = 20.0;
+constexpr double kIndexBase = 14.0;
 constexpr double kIndexSlot = 2.0;
 
 // The votes cost a count per occurrence of each word, and a score for each
