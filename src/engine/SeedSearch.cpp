@@ -212,7 +212,16 @@ TProbeWords ProbeWords(std::string_view Probe, std::int32_t WordSize) {
     for (std::size_t i = 0; WordSize > 0 && i + WordSize <= Probe.size(); ++i) {
         const std::string_view word = Probe.substr(i, static_cast<std::size_t>(WordSize));
         words.Direct.push_back(PerfectHash(word));
-        words.Complementary.push_back(PerfectHash(GetComplement(std::string(word))));
+        if (SearchBadBases(word)) {
+            words.Complementary.push_back(PerfectHash(GetComplement(std::string(word))));
+            continue;
+        }
+        // Of bases only, the reverse complement's code follows from the
+        // word's: base j from the end weighs 4^j and becomes 3 - its code.
+        std::int32_t complement = 0;
+        for (std::size_t j = word.size(); j-- > 0;)
+            complement = complement * 4 + 3 - BaseCode(word[j]);
+        words.Complementary.push_back(complement);
     }
     return words;
 }
