@@ -8,8 +8,11 @@
 #include "results/ListReaders.hpp"
 #include "results/ResultsParser.hpp"
 
+#include "text/OutputWriter.hpp"
+
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 namespace quintrel {
 
@@ -27,6 +30,26 @@ const char *MissingParameterMessage(const TParameterList &ParameterList) {
         if (ParameterList[slot].Status != TStatus::tsGiven)
             return kMessages[slot - 1];
     return nullptr;
+}
+
+// The table and the picture are both written, or neither: each is written
+// and closed under its temporary name, and only then do both take their
+// final names. A picture that cannot be created or written leaves no table.
+void SaveOutputs(TGlobalTable &GlobalTable, const TTableparameters &TableParameters,
+                 const TProbes &Probes, const THeatmap *Heatmap) {
+    OutputWriter table(TableParameters.GlobalFile);
+    std::optional<OutputWriter> picture;
+    if (Heatmap != nullptr)
+        picture.emplace(TableParameters.PlotFile);
+    WriteGlobalTable(GlobalTable, TableParameters, Probes, table);
+    if (picture)
+        picture->Write(HeatmapSvg(*Heatmap));
+    table.Close();
+    if (picture)
+        picture->Close();
+    table.Commit();
+    if (picture)
+        picture->Commit();
 }
 
 void ProcessFiles(TTableparameters &TableParameters, std::ostream &Out) {
@@ -58,9 +81,7 @@ void ProcessFiles(TTableparameters &TableParameters, std::ostream &Out) {
                         heatmap.ColumnLabels.begin());
         heatmap.MismatchRule = HeatmapMismatchRule(TableParameters.KEFFileName);
     }
-    SaveGlobalTable(globalTable, TableParameters, probes);
-    if (plot)
-        SaveHeatmapPlot(TableParameters.PlotFile, heatmap);
+    SaveOutputs(globalTable, TableParameters, probes, plot ? &heatmap : nullptr);
 }
 
 } // namespace

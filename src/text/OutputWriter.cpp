@@ -161,7 +161,9 @@ void OutputWriter::Write(std::string_view text) {
     }
 }
 
-void OutputWriter::Commit() {
+void OutputWriter::Close() {
+    if (closed_ && !committed_)
+        return;
     if (file_ == nullptr)
         throw IoError(path_, "write after close");
     std::FILE *f = file_;
@@ -174,6 +176,11 @@ void OutputWriter::Commit() {
         Discard();
         throw IoError(path_, "write failed: " + why);
     }
+    closed_ = true;
+}
+
+void OutputWriter::Commit() {
+    Close();
     if (!temp_.empty() && std::rename(temp_.c_str(), final_.c_str()) != 0) {
         const std::string why = SystemReason();
         Discard();

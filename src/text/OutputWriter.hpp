@@ -35,6 +35,11 @@ public:
         Write(text);
         Write("\n");
     }
+    // Flushes and closes, the file still under its temporary name: the
+    // first half of Commit, so that a run with several outputs finds every
+    // write failure before any output takes its final name. IoError as
+    // Commit.
+    void Close();
     // Flushes, closes and gives the file its final name; IoError naming the
     // user's path on any failure, after which nothing is left under either name.
     void Commit();
@@ -51,6 +56,7 @@ private:
     std::string final_; // where the bytes end up: the path, or what its link points to
     std::string temp_;  // temporary file beside final_; empty when writing directly
     std::FILE *file_ = nullptr;
+    bool closed_ = false;
     bool committed_ = false;
     int slot_ = -1; // entry in the signal cleanup's list of live temporary files
 };
