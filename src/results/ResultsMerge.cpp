@@ -219,8 +219,8 @@ void CheckBody(LineReader &in, TShardBody &shard) {
         switch (expect) {
         case TExpect::Site:
             if (line.front() != '>') {
-                const std::int64_t probe = CheckSiteLine(file, in.LineNumber(), line,
-                                                         shard.Header.Compressed, fields);
+                const std::int64_t probe =
+                    CheckSiteLine(file, in.LineNumber(), line, shard.Header.Compressed, fields);
                 if (probe <= lastProbe || probe < 0 || probe >= shard.Header.Probes)
                     throw InputError(file, in.LineNumber(),
                                      "not a complete results file: probe index " +

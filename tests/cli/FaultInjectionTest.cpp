@@ -48,7 +48,7 @@ enum class Stdout { Pipe, Closed, Broken };
 struct Options {
     rlim_t fileSizeLimit = RLIM_INFINITY; // with SIGXFSZ ignored, writes past it fail
     Stdout out = Stdout::Pipe;
-    bool asNobody = false; // drop root's rights, which ignore folder permissions
+    bool asNobody = false;  // drop root's rights, which ignore folder permissions
     std::string bin = kBin; // folder of the programs
 };
 
@@ -241,9 +241,7 @@ TEST_F(FaultInjectionTest, FifoAndStandardOutputAreWrittenDirectly) {
     UseSorvelTargets();
     const Ended table = Launch("sorvel", SorvelArgs("/dev/stdout"), Dir());
     EXPECT_EQ(table.status, 0) << table.err;
-    EXPECT_NE(
-        table.out.find(ReadText(kTests + "/cli/golden/table-match.csv")),
-        std::string::npos)
+    EXPECT_NE(table.out.find(ReadText(kTests + "/cli/golden/table-match.csv")), std::string::npos)
         << table.out;
     EXPECT_TRUE(Leftovers(Dir()).empty());
 }
@@ -296,8 +294,8 @@ std::string InstallForOtherUsers(const fs::path &dir) {
     const fs::perms runnable = fs::perms::owner_all | fs::perms::group_read |
                                fs::perms::group_exec | fs::perms::others_read |
                                fs::perms::others_exec;
-    const fs::perms readable =
-        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
+    const fs::perms readable = fs::perms::owner_read | fs::perms::owner_write |
+                               fs::perms::group_read | fs::perms::others_read;
     fs::permissions(dir, runnable);
     for (const auto &entry : fs::recursive_directory_iterator(dir)) {
         const bool program = entry.path().parent_path().filename() == "bin";
@@ -392,8 +390,7 @@ TEST_F(FaultInjectionTest, LostStandardOutputGivesAFailingStatus) {
     const Ended sorvel =
         Launch("sorvel", SorvelArgs("t.csv"), Dir(), {RLIM_INFINITY, Stdout::Closed});
     EXPECT_EQ(sorvel.status, 1);
-    EXPECT_EQ(ReadText(Dir() / "t.csv"),
-              ReadText(kTests + "/cli/golden/table-match.csv"));
+    EXPECT_EQ(ReadText(Dir() / "t.csv"), ReadText(kTests + "/cli/golden/table-match.csv"));
     EXPECT_TRUE(Leftovers(Dir()).empty());
 }
 

@@ -129,8 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"one_probe_more", Append("probes.txt", "ACGTTT\n"), kSorvel,
                     "sorvel: kef-compressed.txt:7: the header counts 5 probes, the probe file "
                     "probes.txt has 6\n"},
-        RefusedCase{"one_block_more",
-                    Append("kef-compressed.txt", ">four\n10\nseqs/four.fa\n"), kSorvel,
+        RefusedCase{"one_block_more", Append("kef-compressed.txt", ">four\n10\nseqs/four.fa\n"),
+                    kSorvel,
                     "sorvel: kef-compressed.txt:29: target block 4 found, but the target list "
                     "has 3 entries\n"},
         // Malformed site fields.

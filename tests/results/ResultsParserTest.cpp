@@ -209,7 +209,8 @@ TEST_F(ParseResultsTest, ThreadsChangeNothing) {
     const std::string compressedBody = body(compressed);
     const std::size_t probes = probes_.size();
     const std::pair<std::string, std::string> files[] = {
-        {BoxHeader(targets, probes), compressedBody}, {ShortHeader(targets, probes), body(detailed)}};
+        {BoxHeader(targets, probes), compressedBody},
+        {ShortHeader(targets, probes), body(detailed)}};
     for (const auto &[header, text] : files) {
         const std::string file = header + text;
         ASSERT_GT(file.size(), 9u << 19); // more than one read block

@@ -116,8 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
                               "position \"-5d\" of site 1 is not a number followed by \"d\" or "
                               "\"c\""},
                       // A site of another length than its probe: a cut or foreign line.
-                      BadLine{"site_shorter", "1\\0\\AAGTTGATGCAGATCAATTA\\48361d\\"
-                                              "TAATTGATCTGCATCAAC\\-23.31\\",
+                      BadLine{"site_shorter",
+                              "1\\0\\AAGTTGATGCAGATCAATTA\\48361d\\"
+                              "TAATTGATCTGCATCAAC\\-23.31\\",
                               true, "the length of site 1 (18) differs from its probe's (20)"},
                       BadLine{"site_longer", "2\\0\\AC\\1d\\GT\\-1\\2c\\GTT\\-1\\", true,
                               "the length of site 2 (3) differs from its probe's (2)"}),
@@ -180,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
             "01\\"
             "2c\\GTTGCAACGTTGCAACGTTGCAACGTTGCAACGT\\-21."
             "30\\3d\\GTTGCAACGTTGCAACGTTGCAACGTTGCAACGA\\-1."
-            "01\\4c\\GTTGCAACGTTGCAACGTTGCAACGTTGCAATTT\\-99.99\\5d\\GTTGCAACGTTGCAACGTTGCAACGTTGCAACGX\\0.00\\",
+            "01\\4c\\GTTGCAACGTTGCAACGTTGCAACGTTGCAATTT\\-99."
+            "99\\5d\\GTTGCAACGTTGCAACGTTGCAACGTTGCAACGX\\0.00\\",
             true, true},
         FastCase{
             "probe_past_the_partner_table", // 70 bases: the general count
