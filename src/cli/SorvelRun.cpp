@@ -7,6 +7,7 @@
 #include "results/HeatmapPlot.hpp"
 #include "results/ListReaders.hpp"
 #include "results/ResultsParser.hpp"
+#include "text/FileIdentity.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -30,6 +31,11 @@ const char *MissingParameterMessage(const TParameterList &ParameterList) {
 }
 
 void ProcessFiles(TTableparameters &TableParameters, std::ostream &Out) {
+    RefuseOutputsOverInputs({{"global table", TableParameters.GlobalFile},
+                             {"picture", TableParameters.PlotFile}},
+                            {{"results file", TableParameters.KEFFileName},
+                             {"probe file", TableParameters.ProbeFile},
+                             {"target list", TableParameters.DNAListFileName}});
     TProbes probes;
     std::vector<std::string> probeNames;
     TGlobalTable globalTable;
