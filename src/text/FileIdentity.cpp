@@ -21,6 +21,21 @@ struct TIdentity {
     std::string Place; // resolved path, when nothing is there
 };
 
+// Where a file not there yet would be created: a dangling link is followed,
+// as the writer follows it, and the folders on the way are resolved.
+std::string PlaceOf(const std::string &Path) {
+    fs::path place(Path);
+    std::error_code ec;
+    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(place, ec)); ++hops) {
+        const fs::path target = fs::read_symlink(place, ec);
+        if (ec)
+            break;
+        place = target.is_absolute() ? target : place.parent_path() / target;
+    }
+    const fs::path full = fs::weakly_canonical(fs::absolute(place, ec), ec);
+    return ec ? place.lexically_normal().string() : full.string();
+}
+
 TIdentity IdentityOf(const std::string &Path) {
     TIdentity id;
     struct stat st {};
@@ -31,9 +46,7 @@ TIdentity IdentityOf(const std::string &Path) {
         id.Inode = st.st_ino;
         return id;
     }
-    std::error_code ec;
-    const fs::path full = fs::weakly_canonical(fs::absolute(fs::path(Path), ec), ec);
-    id.Place = ec ? fs::path(Path).lexically_normal().string() : full.string();
+    id.Place = PlaceOf(Path);
     return id;
 }
 

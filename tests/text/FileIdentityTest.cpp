@@ -44,6 +44,9 @@ TEST_F(FileIdentityTest, SameFileSeesThroughLinksAndPaths) {
     EXPECT_TRUE(SameFile(P("sub/up/new.txt"), P("new.txt")));
     EXPECT_FALSE(SameFile(P("new.txt"), P("sub/new.txt")));
     EXPECT_FALSE(SameFile(P("new.txt"), P("a.txt")));
+    // A dangling link creates the file it names.
+    fs::create_symlink("sub/../new.txt", dir_ / "dangling.txt");
+    EXPECT_TRUE(SameFile(P("dangling.txt"), P("new.txt")));
 }
 
 TEST_F(FileIdentityTest, RefusesAnOutputOverAnInputOrAnotherOutput) {
