@@ -7,6 +7,7 @@
 #include "results/HeatmapPlot.hpp"
 #include "results/ListReaders.hpp"
 #include "results/ResultsParser.hpp"
+#include "text/FileIdentity.hpp"
 
 #include "text/OutputWriter.hpp"
 
@@ -32,9 +33,8 @@ const char *MissingParameterMessage(const TParameterList &ParameterList) {
     return nullptr;
 }
 
-// The table and the picture are both written, or neither: each is written
-// and closed under its temporary name, and only then do both take their
-// final names. A picture that cannot be created or written leaves no table.
+// The table and the picture are both written, or neither: a picture that
+// cannot be created or written leaves no table.
 void SaveOutputs(TGlobalTable &GlobalTable, const TTableparameters &TableParameters,
                  const TProbes &Probes, const THeatmap *Heatmap) {
     OutputWriter table(TableParameters.GlobalFile);
@@ -44,15 +44,15 @@ void SaveOutputs(TGlobalTable &GlobalTable, const TTableparameters &TableParamet
     WriteGlobalTable(GlobalTable, TableParameters, Probes, table);
     if (picture)
         picture->Write(HeatmapSvg(*Heatmap));
-    table.Close();
-    if (picture)
-        picture->Close();
-    table.Commit();
-    if (picture)
-        picture->Commit();
+    OutputWriter::CommitAll({&table, picture ? &*picture : nullptr});
 }
 
 void ProcessFiles(TTableparameters &TableParameters, std::ostream &Out) {
+    RefuseOutputsOverInputs({{"global table", TableParameters.GlobalFile},
+                             {"picture", TableParameters.PlotFile}},
+                            {{"results file", TableParameters.KEFFileName},
+                             {"probe file", TableParameters.ProbeFile},
+                             {"target list", TableParameters.DNAListFileName}});
     TProbes probes;
     std::vector<std::string> probeNames;
     TGlobalTable globalTable;

@@ -5,6 +5,7 @@
 #include "results/FieldNumbers.hpp"
 #include "results/SiteRecord.hpp"
 #include "text/Errors.hpp"
+#include "text/FileIdentity.hpp"
 #include "text/OutputWriter.hpp"
 #include "text/TextFile.hpp"
 #include "text/TextUtils.hpp"
@@ -373,12 +374,23 @@ TMergeSummary MergeResults(const std::vector<TMergeShard> &Shards, const TMergeO
         for (const TMergeShard &shard : Shards)
             CopyLines(shard.BedFile, 0, *bed);
     }
-    results.Commit();
-    if (sites)
-        sites->Commit();
-    if (bed)
-        bed->Commit();
+    OutputWriter::CommitAll({&results, sites ? &*sites : nullptr, bed ? &*bed : nullptr});
     return summary;
+}
+
+TMergeSummary MergeListed(const std::string &ListFile, const TMergeOutputs &Outputs) {
+    const std::vector<TMergeShard> shards = ReadShardList(ListFile);
+    std::vector<TRunFile> inputs{{"shard list", ListFile}};
+    for (const TMergeShard &shard : shards) {
+        inputs.push_back({"shard results file", shard.ResultsFile});
+        inputs.push_back({"shard sites table", shard.SitesFile});
+        inputs.push_back({"shard BED file", shard.BedFile});
+    }
+    RefuseOutputsOverInputs({{"results file", Outputs.ResultsFile},
+                             {"sites table", Outputs.SitesFile},
+                             {"BED file", Outputs.BedFile}},
+                            inputs);
+    return MergeResults(shards, Outputs);
 }
 
 } // namespace quintrel

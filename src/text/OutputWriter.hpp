@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quintrel {
 
@@ -35,16 +36,17 @@ public:
         Write(text);
         Write("\n");
     }
-    // Flushes and closes, the file still under its temporary name: the
-    // first half of Commit, so that a run with several outputs finds every
-    // write failure before any output takes its final name. IoError as
-    // Commit.
-    void Close();
     // Flushes, closes and gives the file its final name; IoError naming the
     // user's path on any failure, after which nothing is left under either name.
     void Commit();
     // Drops what was written (the temporary file is removed).
     void Discard() noexcept;
+    // Commits every writer given, or none: all are flushed and closed before
+    // any takes its final name, so that a full disk stops the run with no
+    // file renamed; when a rename fails, the files renamed before it are
+    // removed again. IoError names the writer that failed; null entries are
+    // skipped. What went straight to a FIFO or device cannot be taken back.
+    static void CommitAll(const std::vector<OutputWriter *> &writers);
 
     // The path as the user gave it, for messages.
     const std::string &FileName() const { return path_; }
@@ -52,11 +54,13 @@ public:
     bool Direct() const { return temp_.empty(); }
 
 private:
+    void Close();  // flush and close; on failure discard and throw
+    void Rename(); // give the closed temporary file its final name
+
     std::string path_;  // as given
     std::string final_; // where the bytes end up: the path, or what its link points to
     std::string temp_;  // temporary file beside final_; empty when writing directly
     std::FILE *file_ = nullptr;
-    bool closed_ = false;
     bool committed_ = false;
     int slot_ = -1; // entry in the signal cleanup's list of live temporary files
 };
