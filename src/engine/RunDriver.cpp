@@ -4,6 +4,7 @@
 
 #include "text/OutputWriter.hpp"
 
+#include "engine/ProgressLine.hpp"
 #include "engine/SeedSearch.hpp"
 #include "engine/SiteTables.hpp"
 #include "hybrid/OligoWindows.hpp"
@@ -121,7 +122,11 @@ std::string AllowedText(TAllowed allowed, std::int32_t m) {
 } // namespace
 
 void PrintHeader(OutputWriter &ArchRes, const TKEFparameters &P) {
-    const std::string count = std::to_string(P.DNAFileList.size());
+    PrintHeader(ArchRes, P, P.DNAFileList.size());
+}
+
+void PrintHeader(OutputWriter &ArchRes, const TKEFparameters &P, std::size_t Sequences) {
+    const std::string count = std::to_string(Sequences);
     if (P.ResultsFormat != TResultsFormat::rfCompressed) {
         ArchRes.WriteLine(count);
         ArchRes.WriteLine(std::to_string(P.ProbesCount));
@@ -311,65 +316,6 @@ struct TWorker {
     THybSitesList HybSites;
 };
 
-// The progress line on a terminal: targets done of all, elapsed time and the
-// time left, redrawn in place a few times a second once the run is past its
-// first second.
-class TProgressLine {
-public:
-    TProgressLine(std::ostream *Out, std::size_t Targets)
-        : FOut(Out), FTargets(Targets), FStart(std::chrono::steady_clock::now()),
-          FSharesTerminal(isatty(STDOUT_FILENO) != 0) {}
-
-    void Show(std::size_t Done, double Fraction) {
-        if (!FOut)
-            return;
-        const auto now = std::chrono::steady_clock::now();
-        const double elapsed = std::chrono::duration<double>(now - FStart).count();
-        if (elapsed < 1.0 || now - FLast < std::chrono::milliseconds(250))
-            return;
-        FLast = now;
-        std::string line = "kef: target " + std::to_string(Done) + " of " +
-                           std::to_string(FTargets) + " done, " + Clock(elapsed) + " elapsed";
-        if (Fraction > 0.0)
-            line += ", about " + Clock(elapsed * (1.0 - Fraction) / Fraction) + " left";
-        Draw(line);
-    }
-    // Takes the line away when standard output shares the terminal, so that
-    // it may write there.
-    void MakeRoom() {
-        if (FSharesTerminal)
-            Draw({});
-    }
-    void Erase() { Draw({}); }
-
-private:
-    static std::string Clock(double seconds) {
-        const auto s = static_cast<long>(seconds + 0.5);
-        char text[32];
-        if (s >= 3600)
-            std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
-        else
-            std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
-        return text;
-    }
-    void Draw(const std::string &line) {
-        if (!FOut || (line.empty() && FShown == 0))
-            return;
-        std::string text = "\r" + line;
-        if (line.size() < FShown)
-            text.append(FShown - line.size(), ' ').append("\r").append(line);
-        *FOut << text << std::flush;
-        FShown = line.size();
-    }
-
-    std::ostream *FOut;
-    std::size_t FTargets;
-    std::chrono::steady_clock::time_point FStart;
-    std::chrono::steady_clock::time_point FLast{};
-    bool FSharesTerminal;
-    std::size_t FShown = 0;
-};
-
 // One hybridization run, either form. Targets are read in list order, a few
 // ahead of the one being written; each is indexed once per seed word size
 // and its probes are searched in runs by every thread, the main one too.
@@ -380,7 +326,7 @@ public:
     TKefRun(const TProbes &Probes, const TKEFparameters &P, std::ostream &Out, bool Draft,
             std::ostream *Progress)
         : FProbes(Probes), FP(P), FOut(Out), FDraft(Draft),
-          FProgress(Progress, P.DNAFileList.size()) {}
+          FProgress(Progress, "target", P.DNAFileList.size()) {}
 
     void Run();
 

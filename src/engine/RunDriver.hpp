@@ -64,6 +64,8 @@ std::string GetComplement(const std::string &Seq);
 // The results-file header: the 13-line box of the compressed form (12 lines
 // when Allowed is none), or the 3 bare values of the detailed form.
 void PrintHeader(OutputWriter &ArchRes, const TKEFparameters &KEFparameters);
+// The same for a file of `Sequences` target blocks (a database's records).
+void PrintHeader(OutputWriter &ArchRes, const TKEFparameters &KEFparameters, std::size_t Sequences);
 
 // Bucket count of the vote tables for a target: about one bucket per 300
 // bases (220 when more than one mismatch is allowed) on targets longer than
