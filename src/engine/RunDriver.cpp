@@ -4,7 +4,9 @@
 
 #include "text/OutputWriter.hpp"
 
+#include "engine/PartSearch.hpp"
 #include "engine/ProgressLine.hpp"
+#include "engine/SeedIndex.hpp"
 #include "engine/SeedSearch.hpp"
 #include "engine/SiteTables.hpp"
 #include "hybrid/OligoWindows.hpp"
@@ -287,7 +289,9 @@ struct TTargetJob {
     // search of the group in that record is done.
     struct TGroupIndex {
         std::once_flag Built;
+        bool Parts = false; // searched by part seeds, in Seeds; else by votes, in Index
         TWordIndex Index;
+        TSeedIndex Seeds;
         std::atomic<std::int32_t> TasksLeft{0};
     };
     std::vector<std::unique_ptr<TGroupIndex>> Groups;
@@ -342,7 +346,7 @@ private:
     double DoneFraction(std::size_t written) const;
     std::vector<TFoundSite> CollectSites(std::int32_t noProbe, TWorker &worker,
                                          const TTargetJob &job, std::size_t slot,
-                                         const TWordIndex &index) const;
+                                         const TTargetJob::TGroupIndex &group) const;
     void Gather(std::vector<TFoundSite> &to, std::vector<TFoundSite> &&from) const;
     TProbeOutput ProbeOutput(std::int32_t noProbe, const TTargetJob &job,
                              const std::vector<TFoundSite> &found, bool rows) const;
@@ -356,6 +360,7 @@ private:
     std::vector<TProbePlan> FPlans;
     // Probe indexes by word size, sizes in order of first use.
     std::vector<std::pair<std::int32_t, std::vector<std::int32_t>>> FGroups;
+    std::vector<TGroupProfile> FProfiles; // by group
     std::size_t FThreadCount = 1;
     std::size_t FSearched = 0; // probes searched in every target
     // Bases times probes worth a task of its own: some milliseconds of search.
@@ -491,7 +496,13 @@ void TKefRun::Execute(TWorker &worker, const TTask &task) {
     const std::vector<std::int32_t> &members = FGroups[task.Group].second;
     try {
         const std::string_view sequence = job.Searched(task.Slot);
-        std::call_once(group.Built, [&] { group.Index.Build(sequence, wordSize); });
+        std::call_once(group.Built, [&] {
+            if (group.Parts)
+                group.Seeds.Build(sequence, FProfiles[task.Group].Shapes(sequence.size()),
+                                  FThreadCount);
+            else
+                group.Index.Build(sequence, wordSize);
+        });
         if (worker.Loaded != job.Serial || worker.LoadedSlot != task.Slot) {
             worker.Dna.SetSequence(std::string(sequence));
             worker.Loaded = job.Serial;
@@ -500,7 +511,7 @@ void TKefRun::Execute(TWorker &worker, const TTask &task) {
         TTaskSites &found = job.Found[task.Id];
         for (std::size_t i = task.From; i < task.To; ++i) {
             std::vector<TFoundSite> sites =
-                CollectSites(members[i], worker, job, task.Slot, group.Index);
+                CollectSites(members[i], worker, job, task.Slot, group);
             if (!sites.empty())
                 found.emplace_back(members[i], std::move(sites));
         }
@@ -509,8 +520,10 @@ void TKefRun::Execute(TWorker &worker, const TTask &task) {
         if (!job.Failure)
             job.Failure = std::current_exception();
     }
-    if (group.TasksLeft.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    if (group.TasksLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         group.Index = TWordIndex(); // the group's last search: free the index
+        group.Seeds = TSeedIndex();
+    }
     Finished(job);
 }
 
@@ -522,7 +535,7 @@ void TKefRun::Finished(TTargetJob &job) {
 }
 
 void TKefRun::PlanProbes() {
-    std::map<std::int32_t, std::size_t> groupOf;
+    std::map<std::int32_t, std::size_t> groupOf; // by 2 * word size + part seeds possible
     for (std::size_t i = 0; i < FProbes.size(); ++i) {
         const std::string &probe = FProbes[i];
         const auto len = static_cast<std::int32_t>(probe.size());
@@ -544,10 +557,17 @@ void TKefRun::PlanProbes() {
         }
         if (plan.Searched) {
             plan.Words = ProbeWords(probe, plan.WordSize);
-            auto [it, fresh] = groupOf.try_emplace(plan.WordSize, FGroups.size());
-            if (fresh)
+            // Probes the part seeds cannot take are kept apart, for the votes.
+            const bool parts = FP.Allowed != TAllowed::allsites && len >= FP.Mismatches + 2 &&
+                               !SearchBadBases(probe);
+            auto [it, fresh] = groupOf.try_emplace(2 * plan.WordSize + parts, FGroups.size());
+            if (fresh) {
                 FGroups.push_back({plan.WordSize, {}});
+                FProfiles.push_back({plan.WordSize, FP.Mismatches,
+                                     !FDraft && FP.Strand == TStrand::tsboth, parts, {}});
+            }
             FGroups[it->second].second.push_back(static_cast<std::int32_t>(i));
+            FProfiles[it->second].Add(len);
         }
         FPlans.push_back(plan);
     }
@@ -602,6 +622,8 @@ std::unique_ptr<TTargetJob> TKefRun::Load(std::int32_t n, const std::string &pat
         const double parts = std::clamp(work / kWorkPerTask, 1.0, 64.0 * FThreadCount);
         for (std::size_t g = 0; g < FGroups.size(); ++g) {
             job->Groups.push_back(std::make_unique<TTargetJob::TGroupIndex>());
+            job->Groups.back()->Parts =
+                SearchByParts(FProfiles[g], job->Searched(slot).size(), FP.Search);
             const std::size_t members = FGroups[g].second.size();
             const auto runs = static_cast<std::size_t>(
                 std::max(1.0, std::round(parts * members / std::max<std::size_t>(FSearched, 1))));
@@ -693,7 +715,7 @@ std::string TKefRun::PositionField(const TSequenceFile &file, const TFoundSite &
 // its index and the probe, so any thread may run it.
 std::vector<TFoundSite> TKefRun::CollectSites(std::int32_t noProbe, TWorker &worker,
                                               const TTargetJob &job, std::size_t slot,
-                                              const TWordIndex &index) const {
+                                              const TTargetJob::TGroupIndex &group) const {
     const std::string &probe = FProbes[static_cast<std::size_t>(noProbe)];
     const TProbePlan &plan = FPlans[static_cast<std::size_t>(noProbe)];
     worker.Sites.Clear();
@@ -702,8 +724,13 @@ std::vector<TFoundSite> TKefRun::CollectSites(std::int32_t noProbe, TWorker &wor
     const auto dnaLength = static_cast<std::int32_t>(job.Searched(slot).size());
     const auto lenInitial = static_cast<std::int32_t>(job.File.Records[record].Length);
     // The draft form searches its joined sequence on the direct strand only.
-    HashProbe(worker.Votes, probe, plan.Words, index, dnaLength, plan.HitCutoff,
-              FDraft ? TStrand::tsDirect : FP.Strand, worker.Sites);
+    const TStrand strand = FDraft ? TStrand::tsDirect : FP.Strand;
+    if (group.Parts)
+        PartSeedProbe(group.Seeds, job.Searched(slot), probe,
+                      {FP.Mismatches, plan.WordSize, plan.HitCutoff, strand}, worker.Sites);
+    else
+        HashProbe(worker.Votes, probe, plan.Words, group.Index, dnaLength, plan.HitCutoff, strand,
+                  worker.Sites);
     KefHybridization(worker.Dna, worker.Sites, probe, noProbe, FP.Mismatches, FP.GCutoff,
                      FP.Allowed, FP.ResultStorage, worker.HybSites);
     std::vector<TFoundSite> found;

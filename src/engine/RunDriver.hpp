@@ -2,6 +2,7 @@
 // of the hybridization engine.
 #pragma once
 
+#include "engine/SearchChoice.hpp"
 #include "hybrid/RunTypes.hpp"
 #include "text/OutputWriter.hpp"
 #include "text/TextFile.hpp"
@@ -37,6 +38,7 @@ struct TKEFparameters {
     std::string BedFile;                 // BED6 of the same sites; empty: not written
     double Na = 0.115;                   // mol/L, for the melting temperatures of the sites table
     double Conc = 0.001;                 // mol/L, likewise
+    TSearchPath Search = TSearchPath::automatic; // how candidates are found; same sites either way
 };
 
 // InputError when the draft form cannot search a target of Length bases:
