@@ -4,8 +4,10 @@
 # forward-strand coordinates and a strand, so every site is one row
 # (record, probe name, strand, start, end) on either side. kef runs with a
 # free-energy cutoff that keeps every site, so both sides should list every
-# placement with at most m mismatches (an IUPAC letter in a probe pairs with
-# nothing on either side).
+# placement with at most m mismatches. Only probes of A, C, G and T are
+# compared: seqkit counts a probe's IUPAC letter as a mismatch whenever
+# m > 0, kef pairs it with every base it stands for (compare-fuzznuc.sh
+# compares those).
 # Usage: bench/engine/compare-seqkit.sh [bin folder, default build/bin] [m, default 2]
 # Genome: $QUINTREL_GENOME, else the E. coli 536 genome (NC_008253) from the
 # shared data folder or from Debian's bowtie-examples package.
@@ -35,9 +37,10 @@ trap 'rm -rf "$work"' EXIT
 # Named probes: the published rRNA probes when their table is at hand, else
 # those of the examples, named by line.
 if [ -n "$names" ]; then
-    awk -F'\t' 'NR > 1 { print ">" $1; print $2 }' "$names" >"$work/probes.fa"
+    awk -F'\t' 'NR > 1 && $2 ~ /^[ACGT]+$/ { print ">" $1; print $2 }' "$names" >"$work/probes.fa"
 else
-    grep -v '^[XE]' "$root/examples/probes.txt" | awk 'NF { print ">probe" NR; print $1 }' >"$work/probes.fa"
+    grep -v '^[XE]' "$root/examples/probes.txt" |
+        awk '$1 ~ /^[ACGT]+$/ { print ">probe" NR; print $1 }' >"$work/probes.fa"
 fi
 echo "$genome" >"$work/targets.txt"
 echo "genome: $genome; $(grep -c '>' "$work/probes.fa") named probes; at most $m mismatches"

@@ -6,6 +6,7 @@
 
 #include "engine/SeedSearch.hpp"
 #include "engine/SiteTables.hpp"
+#include "hybrid/DegenerateSites.hpp"
 #include "hybrid/OligoWindows.hpp"
 #include "sequence/ProbeFile.hpp"
 #include "sequence/SequenceFile.hpp"
@@ -582,6 +583,10 @@ void TKefRun::PlanProbes() {
         }
         if (plan.Searched) {
             plan.Words = ProbeWords(probe, plan.WordSize);
+            if (plan.Words.Scan)
+                FOut << "Warning: probe " << i << " is searched start by start, more slowly: its "
+                     << plan.WordSize << "-letter words stand for " << plan.Words.Variants
+                     << " plain words, more than " << kMaxExtraSeedWords << " beyond one a word\n";
             auto [it, fresh] = groupOf.try_emplace(plan.WordSize, FGroups.size());
             if (fresh)
                 FGroups.push_back({plan.WordSize, {}});
@@ -740,8 +745,12 @@ std::vector<TFoundSite> TKefRun::CollectSites(std::int32_t noProbe, TWorker &wor
     const auto dnaLength = static_cast<std::int32_t>(job.Searched(slot).size());
     const auto lenInitial = static_cast<std::int32_t>(job.File.Records[record].Length);
     // The draft form searches its joined sequence on the direct strand only.
-    HashProbe(worker.Votes, probe, plan.Words, index, dnaLength, plan.HitCutoff,
-              FDraft ? TStrand::tsDirect : FP.Strand, worker.Sites);
+    const TStrand strand = FDraft ? TStrand::tsDirect : FP.Strand;
+    if (plan.Words.Scan)
+        ScanProbe(probe, job.Searched(slot), plan.WordSize, plan.HitCutoff, strand, worker.Sites);
+    else
+        HashProbe(worker.Votes, probe, plan.Words, index, dnaLength, plan.HitCutoff, strand,
+                  worker.Sites);
     KefHybridization(worker.Dna, worker.Sites, probe, noProbe, FP.Mismatches, FP.GCutoff,
                      FP.Allowed, FP.ResultStorage, worker.HybSites);
     std::vector<TFoundSite> found;
@@ -791,7 +800,9 @@ TProbeOutput TKefRun::ProbeOutput(std::int32_t noProbe, const TTargetJob &job,
         row.Site = f.Site.Sequence;
         row.G = f.Site.G;
         // The main thread writes, and no search runs on its model meanwhile.
-        row.Tm = SiteTm(FWorkers[0]->Dna.OligoMismatch(), probe, f.Site.Sequence, FP.Na, FP.Conc);
+        TOligoMismatch &model = FWorkers[0]->Dna.OligoMismatch();
+        row.Tm = SiteTm(model, ScoredProbe(model, probe, f.Site.Sequence), f.Site.Sequence, FP.Na,
+                        FP.Conc);
         out.Rows.push_back(std::move(row));
     }
     if (noSites > 0)
