@@ -9,6 +9,7 @@
 #include "engine/SeedIndex.hpp"
 #include "engine/SeedSearch.hpp"
 #include "engine/SiteTables.hpp"
+#include "hybrid/DegenerateSites.hpp"
 #include "hybrid/OligoWindows.hpp"
 #include "sequence/ProbeFile.hpp"
 #include "sequence/SequenceFile.hpp"
@@ -557,9 +558,14 @@ void TKefRun::PlanProbes() {
         }
         if (plan.Searched) {
             plan.Words = ProbeWords(probe, plan.WordSize);
-            // Probes the part seeds cannot take are kept apart, for the votes.
+            if (plan.Words.Scan)
+                FOut << "Warning: probe " << i << " is searched start by start, more slowly: its "
+                     << plan.WordSize << "-letter words stand for " << plan.Words.Variants
+                     << " plain words, more than " << kMaxExtraSeedWords << " beyond one a word\n";
+            // Probes the part seeds cannot take (non-bases, IUPAC codes, too
+            // degenerate to seed) are kept apart, for the votes or the scan.
             const bool parts = FP.Allowed != TAllowed::allsites && len >= FP.Mismatches + 2 &&
-                               !SearchBadBases(probe);
+                               !plan.Words.Scan && !SearchBadBases(probe);
             auto [it, fresh] = groupOf.try_emplace(2 * plan.WordSize + parts, FGroups.size());
             if (fresh) {
                 FGroups.push_back({plan.WordSize, {}});
@@ -725,7 +731,9 @@ std::vector<TFoundSite> TKefRun::CollectSites(std::int32_t noProbe, TWorker &wor
     const auto lenInitial = static_cast<std::int32_t>(job.File.Records[record].Length);
     // The draft form searches its joined sequence on the direct strand only.
     const TStrand strand = FDraft ? TStrand::tsDirect : FP.Strand;
-    if (group.Parts)
+    if (plan.Words.Scan)
+        ScanProbe(probe, job.Searched(slot), plan.WordSize, plan.HitCutoff, strand, worker.Sites);
+    else if (group.Parts)
         PartSeedProbe(group.Seeds, job.Searched(slot), probe,
                       {FP.Mismatches, plan.WordSize, plan.HitCutoff, strand}, worker.Sites);
     else
@@ -780,7 +788,9 @@ TProbeOutput TKefRun::ProbeOutput(std::int32_t noProbe, const TTargetJob &job,
         row.Site = f.Site.Sequence;
         row.G = f.Site.G;
         // The main thread writes, and no search runs on its model meanwhile.
-        row.Tm = SiteTm(FWorkers[0]->Dna.OligoMismatch(), probe, f.Site.Sequence, FP.Na, FP.Conc);
+        TOligoMismatch &model = FWorkers[0]->Dna.OligoMismatch();
+        row.Tm = SiteTm(model, ScoredProbe(model, probe, f.Site.Sequence), f.Site.Sequence, FP.Na,
+                        FP.Conc);
         out.Rows.push_back(std::move(row));
     }
     if (noSites > 0)
