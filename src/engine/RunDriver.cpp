@@ -420,7 +420,7 @@ void TKefRun::Run() {
     for (std::size_t i = 0; i < threads; ++i)
         FWorkers.push_back(std::make_unique<TWorker>(FP.NNFile, FP.NNInitFile));
     OutputWriter arch(FP.ResultsFile);
-    TSiteTables tables(FP.SitesFile, FP.BedFile);
+    TSiteTables tables(FP.SitesFile, FP.BedFile, FP.Conditions.Temperature.has_value());
     PrintHeader(arch, FP);
     try {
         for (std::size_t i = 1; i < threads; ++i)
@@ -791,7 +791,7 @@ TProbeOutput TKefRun::ProbeOutput(std::int32_t noProbe, const TTargetJob &job,
         row.Site = f.Site.Sequence;
         row.G = f.Site.G;
         // The main thread writes, and no search runs on its model meanwhile.
-        row.Tm = SiteTm(FWorkers[0]->Dna.OligoMismatch(), probe, f.Site.Sequence, FP.Na, FP.Conc);
+        SiteThermodynamics(FWorkers[0]->Dna.OligoMismatch(), FP.Conditions, FP.Conc, row);
         out.Rows.push_back(std::move(row));
     }
     if (noSites > 0)

@@ -31,7 +31,7 @@ TEST(KefParamTest, DefaultsAndEchoLines) {
     EXPECT_FALSE(run.Draft);
     EXPECT_EQ(p.SitesFile, "");
     EXPECT_EQ(p.BedFile, "");
-    EXPECT_EQ(p.Na, 0.115);
+    EXPECT_EQ(p.Conditions.Na, 0.115);
     EXPECT_EQ(p.Conc, 0.001);
 }
 
@@ -58,7 +58,7 @@ TEST(KefParamTest, EveryPairIsReadAndWordsIgnoreCase) {
     EXPECT_TRUE(run.Draft);
     EXPECT_EQ(p.SitesFile, "s.tsv");
     EXPECT_EQ(p.BedFile, "s.bed");
-    EXPECT_EQ(p.Na, 0.05);
+    EXPECT_EQ(p.Conditions.Na, 0.05);
     EXPECT_EQ(p.Conc, 2.5e-7);
     EXPECT_NE(out.str().find("-MISMATCHES 3 ... OK\n"), std::string::npos);
 }

@@ -126,12 +126,13 @@ TEST(OligoCommandInstallTest, PrefersDataInstalledBesideTheProgram) {
     std::string doublet = ReadFile(QUINTREL_SOURCE_DIR "/data/doublet_nn.txt");
     const std::string shippedRow = "> AA -7.90 -22.20 -1.014670";
     ASSERT_NE(doublet.find(shippedRow), std::string::npos);
-    doublet.replace(doublet.find(shippedRow), shippedRow.size(), "> AA -1.00 -2.00 -3.00");
+    // Values that still give a melting temperature above absolute zero.
+    doublet.replace(doublet.find(shippedRow), shippedRow.size(), "> AA -10.00 -20.00 -3.00");
     WriteScratchFile("prefix/share/quintrel/doublet_nn.txt", doublet);
 
     const Outcome run = RunOligo({"-SEQUENCE", "AAAAA"}, (root / "bin" / "oligo").string());
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("enthalpy\t-4.0000\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("enthalpy\t-40.0000\n"), std::string::npos) << run.out;
 }
 
 } // namespace
