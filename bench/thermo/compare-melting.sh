@@ -68,7 +68,7 @@ while IFS='|' read -r name oligo_args melting_args; do
         theirs=$(melting -S "$seq" -H dnadna -nn all97 -P "$conc" $melting_args 2>/dev/null |
             sed -n 's/^Melting temperature : \([-0-9.]*\) degrees C.*/\1/p')
         diff=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%+.3f", a - b }')
-        worst=$(awk -v w="$worst" -v d="$diff" 'BEGIN { d = d < 0 ? -d : d; print (d > w ? d : w) }')
+        worst=$(awk -v w="$worst" -v d="$diff" 'BEGIN { d = d < 0 ? -d : d + 0; printf "%.3f", (d > w ? d : w) }')
         printf '%-42s %-22s %9.3f %9.3f %7s\n' "$seq" "$name" "$ours" "$theirs" "$diff"
         [ -z "$write" ] || printf '%s\t%s\t%s\n' "$seq" "$name" "$theirs" >>"$work/reference.tsv"
     done
