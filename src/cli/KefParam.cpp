@@ -2,6 +2,7 @@
 // pairs into the run parameters, and the help text.
 #include "cli/KefParam.hpp"
 
+#include "cli/ConditionParam.hpp"
 #include "text/Errors.hpp"
 #include "text/ParseReal.hpp"
 
@@ -38,7 +39,15 @@ enum class TParam : std::uint8_t {
     CoverageFile,
     Taxonomy,
     InGroup,
-    MissedFile
+    MissedFile,
+    Mg,
+    DNTP,
+    SaltCorrection,
+    Formamide,
+    FormamideCorrection,
+    DMSO,
+    DMSOFactor,
+    Temperature
 };
 
 struct TParamName {
@@ -46,7 +55,7 @@ struct TParamName {
     std::string_view Name;
 };
 
-constexpr std::array<TParamName, 23> kNames{{
+constexpr std::array<TParamName, 31> kNames{{
     {TParam::TargetList, "TARGETLIST"},
     {TParam::ProbeFile, "PROBEFILE"},
     {TParam::ResultsFile, "RESULTSFILE"},
@@ -70,6 +79,14 @@ constexpr std::array<TParamName, 23> kNames{{
     {TParam::Taxonomy, "TAXONOMY"},
     {TParam::InGroup, "INGROUP"},
     {TParam::MissedFile, "MISSEDFILE"},
+    {TParam::Mg, "MG"},
+    {TParam::DNTP, "DNTP"},
+    {TParam::SaltCorrection, "SALTCORRECTION"},
+    {TParam::Formamide, "FORMAMIDE"},
+    {TParam::FormamideCorrection, "FORMAMIDECORRECTION"},
+    {TParam::DMSO, "DMSO"},
+    {TParam::DMSOFactor, "DMSOFACTOR"},
+    {TParam::Temperature, "TEMPERATURE"},
 }};
 
 std::optional<TParam> CheckParam(std::string_view token) {
@@ -147,9 +164,18 @@ std::optional<double> PositiveNumber(std::string_view value) {
     return v;
 }
 
+// Sodium may be 0 only where Mg2+ is given (CheckConditions then decides
+// whether the correction goes without monovalent ions).
+std::optional<double> Sodium(std::string_view value, bool MgGiven) {
+    std::optional<double> v = RealNumber(value);
+    if (v && !(MgGiven ? *v >= 0.0 : *v > 0.0))
+        return std::nullopt;
+    return v;
+}
+
 // Stores `value` for `param`; returns what a good value looks like when it
 // does not fit, empty when stored.
-std::string Store(TParam param, std::string_view value, TKefRun &run) {
+std::string Store(TParam param, std::string_view value, TKefRun &run, bool MgGiven) {
     TKEFparameters &p = run.Parameters;
     switch (param) {
     case TParam::TargetList:
@@ -193,7 +219,8 @@ std::string Store(TParam param, std::string_view value, TKefRun &run) {
         p.BedFile = value;
         break;
     case TParam::Na:
-        return StoreNumber(PositiveNumber(value), p.Na, "a concentration in mol/L above 0");
+        return StoreNumber(Sodium(value, MgGiven), p.Conditions.Na,
+                           "a concentration in mol/L above 0");
     case TParam::Conc:
         return StoreNumber(PositiveNumber(value), p.Conc, "a concentration in mol/L above 0");
     case TParam::Database:
@@ -211,6 +238,10 @@ std::string Store(TParam param, std::string_view value, TKefRun &run) {
     case TParam::MissedFile:
         run.Database.MissedFile = value;
         break;
+    default: // the solution conditions that oligo takes too
+        for (const TParamName &n : kNames)
+            if (n.Param == param)
+                return StoreCondition(n.Name, value, p.Conditions);
     }
     return {};
 }
@@ -253,7 +284,7 @@ TKefRun SetParameterDefaults() {
     p.Allowed = TAllowed::minorequal;
     p.ResultStorage = TResultStorage::rsAllSites;
     p.ResultsFormat = TResultsFormat::rfCompressed;
-    p.Na = 0.115;
+    p.Conditions = TConditions{};
     p.Conc = 0.001;
     return run;
 }
@@ -293,6 +324,14 @@ void ShowHelp(std::ostream &Out) {
         << "-NA           : Sodium in mol/L for the melting temperatures of the sites\n"
         << "                table [default 0.115]\n"
         << "-CONC         : Strand concentration in mol/L, likewise [default 0.001]\n"
+        << "-MG, -DNTP    : Mg2+ and dNTP in mol/L, likewise; -MG needs\n"
+        << "                -SALTCORRECTION owczarzy2008 [default 0]\n"
+        << "-SALTCORRECTION : standard, santalucia2004, owczarzy2004 or owczarzy2008\n"
+        << "                [default standard]\n"
+        << "-FORMAMIDE    : Formamide, % v/v [default 0]; -FORMAMIDECORRECTION linear\n"
+        << "                (0.65 C per %) or blake1996 [default linear]\n"
+        << "-DMSO         : DMSO, % v/v [default 0]; -DMSOFACTOR C per % [default 0.75]\n"
+        << "-TEMPERATURE  : Degrees C: the sites table gains gibbs_t and bound there\n"
         << "-MERGE        : File listing, in order, the results files of runs over consecutive\n"
         << "                parts of one target list; they are joined into -RESULTSFILE\n"
         << "                (a line may add a tab and the part's -SITESFILE, another tab and\n"
@@ -313,6 +352,9 @@ void ShowHelp(std::ostream &Out) {
 
 void SetParams(const TArrayData &Data, TKefRun &Run, std::ostream &Out) {
     std::array<bool, kNames.size()> given{};
+    bool mgGiven = false;
+    for (std::size_t i = 0; i < Data.size(); i += 2)
+        mgGiven = mgGiven || CheckParam(Data[i]) == TParam::Mg;
     for (std::size_t i = 0; i < Data.size(); i += 2) {
         const std::string &name = Data[i];
         const std::optional<TParam> param = CheckParam(name);
@@ -325,7 +367,7 @@ void SetParams(const TArrayData &Data, TKefRun &Run, std::ostream &Out) {
             throw UsageError("no value given for " + name);
         }
         const std::string &value = Data[i + 1];
-        const std::string expected = Store(*param, value, Run);
+        const std::string expected = Store(*param, value, Run, mgGiven);
         if (!expected.empty()) {
             Out << name << " " << value << "...error\n";
             throw UsageError("bad value \"" + value + "\" for " + name + ": expected " + expected);
@@ -363,6 +405,8 @@ void SetParams(const TArrayData &Data, TKefRun &Run, std::ostream &Out) {
         throw UsageError("Probe file missing ...");
     if (!given[static_cast<std::size_t>(TParam::ResultsFile)])
         throw UsageError("Results file missing ...");
+    CheckConditions(run.Conditions);
+    CheckStrandConc(run.Conc);
 }
 
 } // namespace quintrel::kefparam

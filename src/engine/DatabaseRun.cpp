@@ -6,6 +6,7 @@
 #include "engine/CoverageTable.hpp"
 #include "engine/ProgressLine.hpp"
 #include "engine/SiteTables.hpp"
+#include "hybrid/DegenerateSites.hpp"
 #include "hybrid/SiteMismatches.hpp"
 #include "sequence/Lineage.hpp"
 #include "text/Errors.hpp"
@@ -188,7 +189,8 @@ void TDatabaseRun::Run() {
         FResults = std::make_unique<OutputWriter>(FP.ResultsFile);
         PrintHeader(*FResults, FP, records);
     }
-    FTables = std::make_unique<TSiteTables>(FP.SitesFile, FP.BedFile);
+    FTables = std::make_unique<TSiteTables>(FP.SitesFile, FP.BedFile,
+                                            FP.Conditions.Temperature.has_value());
     if (!FO.CoverageFile.empty())
         FCoverage = std::make_unique<OutputWriter>(FO.CoverageFile);
     if (!FO.MissedFile.empty()) {
@@ -397,7 +399,8 @@ void TDatabaseRun::SiteRows(std::size_t record, const TProbeSites &probe,
         row.Mismatches = Compare(sequence, site->Sequence);
         row.Site = site->Sequence;
         row.G = site->G;
-        row.Tm = SiteTm(searcher.Model(), sequence, site->Sequence, FP.Na, FP.Conc);
+        SiteThermodynamics(searcher.Model(), ScoredProbe(searcher.Model(), sequence, site->Sequence),
+                           FP.Conditions, FP.Conc, row);
         rows.push_back(std::move(row));
     }
 }

@@ -389,7 +389,7 @@ void TKefRun::Run() {
     for (std::size_t i = 0; i < threads; ++i)
         FWorkers.push_back(std::make_unique<TWorker>(FP.NNFile, FP.NNInitFile));
     OutputWriter arch(FP.ResultsFile);
-    TSiteTables tables(FP.SitesFile, FP.BedFile);
+    TSiteTables tables(FP.SitesFile, FP.BedFile, FP.Conditions.Temperature.has_value());
     PrintHeader(arch, FP);
     try {
         for (std::size_t i = 1; i < threads; ++i)
@@ -789,8 +789,8 @@ TProbeOutput TKefRun::ProbeOutput(std::int32_t noProbe, const TTargetJob &job,
         row.G = f.Site.G;
         // The main thread writes, and no search runs on its model meanwhile.
         TOligoMismatch &model = FWorkers[0]->Dna.OligoMismatch();
-        row.Tm = SiteTm(model, ScoredProbe(model, probe, f.Site.Sequence), f.Site.Sequence, FP.Na,
-                        FP.Conc);
+        SiteThermodynamics(model, ScoredProbe(model, probe, f.Site.Sequence), FP.Conditions,
+                           FP.Conc, row);
         out.Rows.push_back(std::move(row));
     }
     if (noSites > 0)

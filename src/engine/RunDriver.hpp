@@ -6,6 +6,7 @@
 #include "hybrid/RunTypes.hpp"
 #include "text/OutputWriter.hpp"
 #include "text/TextFile.hpp"
+#include "thermo/Conditions.hpp"
 
 #include <cstdint>
 #include <ostream>
@@ -36,8 +37,8 @@ struct TKEFparameters {
     std::vector<std::string> ProbeNames; // set by ReadProbes: one per probe, empty when unnamed
     std::string SitesFile;               // tab-separated sites table; empty: not written
     std::string BedFile;                 // BED6 of the same sites; empty: not written
-    double Na = 0.115;                   // mol/L, for the melting temperatures of the sites table
-    double Conc = 0.001;                 // mol/L, likewise
+    TConditions Conditions;              // solution of the sites table's Tm (and gibbs_t, bound)
+    double Conc = 0.001;                 // strand concentration, mol/L, likewise
     TSearchPath Search = TSearchPath::automatic; // how candidates are found; same sites either way
 };
 

@@ -31,7 +31,7 @@ TEST(KefParamTest, DefaultsAndEchoLines) {
     EXPECT_FALSE(run.Draft);
     EXPECT_EQ(p.SitesFile, "");
     EXPECT_EQ(p.BedFile, "");
-    EXPECT_EQ(p.Na, 0.115);
+    EXPECT_EQ(p.Conditions.Na, 0.115);
     EXPECT_EQ(p.Conc, 0.001);
 }
 
@@ -58,9 +58,34 @@ TEST(KefParamTest, EveryPairIsReadAndWordsIgnoreCase) {
     EXPECT_TRUE(run.Draft);
     EXPECT_EQ(p.SitesFile, "s.tsv");
     EXPECT_EQ(p.BedFile, "s.bed");
-    EXPECT_EQ(p.Na, 0.05);
+    EXPECT_EQ(p.Conditions.Na, 0.05);
     EXPECT_EQ(p.Conc, 2.5e-7);
     EXPECT_NE(out.str().find("-MISMATCHES 3 ... OK\n"), std::string::npos);
+}
+
+TEST(KefParamTest, SolutionConditionsAsOligoTakesThem) {
+    TArrayData data = kRequired;
+    for (const char *token :
+         {"-NA", "0", "-mg", "0.0015", "-DNTP", "8e-4", "-SaltCorrection", "Owczarzy2008",
+          "-FORMAMIDE", "35", "-FORMAMIDECORRECTION", "BLAKE1996", "-DMSO", "5", "-DMSOFACTOR",
+          "0.6", "-TEMPERATURE", "46"})
+        data.emplace_back(token);
+    TKefRun run = SetParameterDefaults();
+    std::ostringstream out;
+    SetParams(data, run, out);
+    TConditions expected;
+    expected.Na = 0.0; // Mg2+ alone: no monovalent ions
+    expected.Mg = 0.0015;
+    expected.DNTP = 8e-4;
+    expected.SaltCorrection = TSaltCorrection::scOwczarzy2008;
+    expected.Formamide = 35;
+    expected.FormamideCorrection = TFormamideCorrection::fcBlake1996;
+    expected.DMSO = 5;
+    expected.DMSOFactor = 0.6;
+    expected.Temperature = 46;
+    EXPECT_EQ(run.Parameters.Conditions, expected);
+    EXPECT_NE(out.str().find("-TEMPERATURE 46 ... OK\n"), std::string::npos);
+    EXPECT_EQ(SetParameterDefaults().Parameters.Conditions, TConditions{});
 }
 
 struct BadLine {
@@ -85,6 +110,12 @@ TEST(KefParamTest, BadCommandLinesAreUsageErrors) {
         {{"-CONC", "-1e-3"}, "-CONC -1e-3...error\n", "mol/L above 0"},
         {{"-SITESFILE", "r.kef"}, "-SITESFILE r.kef ... OK\n", "need different names"},
         {{"-SITESFILE", "s", "-BEDFILE", "s"}, "-BEDFILE s ... OK\n", "need different names"},
+        {{"-MG", "lots"}, "-MG lots...error\n", "of 0 or more"},
+        {{"-SALTCORRECTION", "none"}, "-SALTCORRECTION none...error\n", "owczarzy2008"},
+        {{"-DMSO", "101"}, "-DMSO 101...error\n", "from 0 to 100"},
+        {{"-MG", "0.0015"}, "-MG 0.0015 ... OK\n", "-MG: only -SALTCORRECTION owczarzy2008"},
+        {{"-NA", "1e-300"}, "-NA 1e-300 ... OK\n", "-NA: 1e-300 mol/L is below"},
+        {{"-NA", "0", "-MG", "0"}, "-MG 0 ... OK\n", "-NA: '0' is not a positive"},
     };
     for (const BadLine &c : cases) {
         TArrayData data = kRequired;
