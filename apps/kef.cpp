@@ -4,6 +4,7 @@
 // 2 bad command line.
 #include "cli/KefParam.hpp"
 #include "cli/SorvelParam.hpp"
+#include "engine/DatabaseRun.hpp"
 #include "engine/RunDriver.hpp"
 #include "results/ResultsMerge.hpp"
 #include "text/Errors.hpp"
@@ -41,11 +42,27 @@ int DataFailure(const char *what) {
 int Merge(const kefparam::TKefRun &run) {
     const TKEFparameters &p = run.Parameters;
     const TMergeSummary done =
-        MergeResults(ReadShardList(run.MergeList), {p.ResultsFile, p.SitesFile, p.BedFile});
+        MergeListed(run.MergeList, {p.ResultsFile, p.SitesFile, p.BedFile});
     std::cout << done.Shards << " results files merged: " << done.Targets
               << " target sequences...\n"
               << "Results written to " << p.ResultsFile << "\n"
               << "Finished! ... \n";
+    return kExitDone;
+}
+
+// Every record of one database a target; coverage by taxonomic group.
+int RunDatabase(kefparam::TKefRun &run) {
+    const TKEFparameters &p = run.Parameters;
+    const TDatabaseOptions &d = run.Database;
+    TProbes probes;
+    ReadProbes(run.Parameters, probes);
+    std::cout << probes.size() << " probes read ...\n";
+    RunKefDatabase(probes, p, d, std::cout);
+    for (const std::string *file : {&p.ResultsFile, &p.SitesFile, &p.BedFile,
+                                    &d.CoverageFile, &d.MissedFile})
+        if (!file->empty())
+            std::cout << "Results written to " << *file << "\n";
+    std::cout << "Finished! ... \n";
     return kExitDone;
 }
 
@@ -57,6 +74,8 @@ int Run(kefparam::TKefRun &run) {
         p.NNFile = FindDataFile(MismatchEnergyFile);
     if (p.NNInitFile.empty())
         p.NNInitFile = FindDataFile(MismatchInitFile);
+    if (!run.Database.DatabaseFile.empty())
+        return RunDatabase(run);
     ReadDNAList(p);
     TProbes probes;
     ReadProbes(p, probes);

@@ -5,15 +5,19 @@
 #include "text/OutputWriter.hpp"
 
 #include "engine/PartSearch.hpp"
+#include "engine/ProgressLine.hpp"
 #include "engine/SeedIndex.hpp"
 #include "engine/SeedSearch.hpp"
 #include "engine/SiteTables.hpp"
+#include "hybrid/DegenerateSites.hpp"
 #include "hybrid/OligoWindows.hpp"
 #include "sequence/ProbeFile.hpp"
 #include "sequence/SequenceFile.hpp"
 #include "text/Errors.hpp"
+#include "text/FileIdentity.hpp"
 #include "text/TextUtils.hpp"
 #include "text/Threads.hpp"
+#include "thermo/EnergyFileChecks.hpp"
 #include "thermo/OligoModel.hpp"
 
 #include <algorithm>
@@ -121,7 +125,11 @@ std::string AllowedText(TAllowed allowed, std::int32_t m) {
 } // namespace
 
 void PrintHeader(OutputWriter &ArchRes, const TKEFparameters &P) {
-    const std::string count = std::to_string(P.DNAFileList.size());
+    PrintHeader(ArchRes, P, P.DNAFileList.size());
+}
+
+void PrintHeader(OutputWriter &ArchRes, const TKEFparameters &P, std::size_t Sequences) {
+    const std::string count = std::to_string(Sequences);
     if (P.ResultsFormat != TResultsFormat::rfCompressed) {
         ArchRes.WriteLine(count);
         ArchRes.WriteLine(std::to_string(P.ProbesCount));
@@ -208,6 +216,18 @@ void CheckDraftLength(const std::string &FileName, std::int64_t Length, TStrand 
                              std::to_string(joined) +
                              " bases, more than the 2147483647 it can search; search this "
                              "target without -DRAFT");
+}
+
+void RefuseOutputsOverInputs(const TKEFparameters &P) {
+    std::vector<TRunFile> inputs{{"target list", P.DNAListFileName},
+                                 {"probe file", P.ProbeFile},
+                                 {"energy file", P.NNFile},
+                                 {"initiation energy file", P.NNInitFile}};
+    for (const std::string &target : P.DNAFileList)
+        inputs.push_back({"target", target});
+    RefuseOutputsOverInputs(
+        {{"results file", P.ResultsFile}, {"sites table", P.SitesFile}, {"BED file", P.BedFile}},
+        inputs);
 }
 
 std::ostream *ProgressIfTerminal() {
@@ -301,65 +321,6 @@ struct TWorker {
     THybSitesList HybSites;
 };
 
-// The progress line on a terminal: targets done of all, elapsed time and the
-// time left, redrawn in place a few times a second once the run is past its
-// first second.
-class TProgressLine {
-public:
-    TProgressLine(std::ostream *Out, std::size_t Targets)
-        : FOut(Out), FTargets(Targets), FStart(std::chrono::steady_clock::now()),
-          FSharesTerminal(isatty(STDOUT_FILENO) != 0) {}
-
-    void Show(std::size_t Done, double Fraction) {
-        if (!FOut)
-            return;
-        const auto now = std::chrono::steady_clock::now();
-        const double elapsed = std::chrono::duration<double>(now - FStart).count();
-        if (elapsed < 1.0 || now - FLast < std::chrono::milliseconds(250))
-            return;
-        FLast = now;
-        std::string line = "kef: target " + std::to_string(Done) + " of " +
-                           std::to_string(FTargets) + " done, " + Clock(elapsed) + " elapsed";
-        if (Fraction > 0.0)
-            line += ", about " + Clock(elapsed * (1.0 - Fraction) / Fraction) + " left";
-        Draw(line);
-    }
-    // Takes the line away when standard output shares the terminal, so that
-    // it may write there.
-    void MakeRoom() {
-        if (FSharesTerminal)
-            Draw({});
-    }
-    void Erase() { Draw({}); }
-
-private:
-    static std::string Clock(double seconds) {
-        const auto s = static_cast<long>(seconds + 0.5);
-        char text[32];
-        if (s >= 3600)
-            std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
-        else
-            std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
-        return text;
-    }
-    void Draw(const std::string &line) {
-        if (!FOut || (line.empty() && FShown == 0))
-            return;
-        std::string text = "\r" + line;
-        if (line.size() < FShown)
-            text.append(FShown - line.size(), ' ').append("\r").append(line);
-        *FOut << text << std::flush;
-        FShown = line.size();
-    }
-
-    std::ostream *FOut;
-    std::size_t FTargets;
-    std::chrono::steady_clock::time_point FStart;
-    std::chrono::steady_clock::time_point FLast{};
-    bool FSharesTerminal;
-    std::size_t FShown = 0;
-};
-
 // One hybridization run, either form. Targets are read in list order, a few
 // ahead of the one being written; each is indexed once per seed word size
 // and its probes are searched in runs by every thread, the main one too.
@@ -370,7 +331,7 @@ public:
     TKefRun(const TProbes &Probes, const TKEFparameters &P, std::ostream &Out, bool Draft,
             std::ostream *Progress)
         : FProbes(Probes), FP(P), FOut(Out), FDraft(Draft),
-          FProgress(Progress, P.DNAFileList.size()) {}
+          FProgress(Progress, "target", P.DNAFileList.size()) {}
 
     void Run();
 
@@ -417,6 +378,9 @@ private:
 };
 
 void TKefRun::Run() {
+    RefuseOutputsOverInputs(FP);
+    CheckMismatchEnergyFile(FP.NNFile);
+    CheckMismatchInitFile(FP.NNInitFile);
     PlanProbes();
     const std::size_t threads = ThreadsFor(FP.Threads);
     FThreadCount = threads;
@@ -425,7 +389,7 @@ void TKefRun::Run() {
     for (std::size_t i = 0; i < threads; ++i)
         FWorkers.push_back(std::make_unique<TWorker>(FP.NNFile, FP.NNInitFile));
     OutputWriter arch(FP.ResultsFile);
-    TSiteTables tables(FP.SitesFile, FP.BedFile);
+    TSiteTables tables(FP.SitesFile, FP.BedFile, FP.Conditions.Temperature.has_value());
     PrintHeader(arch, FP);
     try {
         for (std::size_t i = 1; i < threads; ++i)
@@ -475,8 +439,7 @@ void TKefRun::Run() {
     }
     Stop();
     FProgress.Erase();
-    tables.Commit();
-    arch.Commit();
+    tables.Commit(arch);
 }
 
 void TKefRun::Stop() {
@@ -595,9 +558,14 @@ void TKefRun::PlanProbes() {
         }
         if (plan.Searched) {
             plan.Words = ProbeWords(probe, plan.WordSize);
-            // Probes the part seeds cannot take are kept apart, for the votes.
+            if (plan.Words.Scan)
+                FOut << "Warning: probe " << i << " is searched start by start, more slowly: its "
+                     << plan.WordSize << "-letter words stand for " << plan.Words.Variants
+                     << " plain words, more than " << kMaxExtraSeedWords << " beyond one a word\n";
+            // Probes the part seeds cannot take (non-bases, IUPAC codes, too
+            // degenerate to seed) are kept apart, for the votes or the scan.
             const bool parts = FP.Allowed != TAllowed::allsites && len >= FP.Mismatches + 2 &&
-                               !SearchBadBases(probe);
+                               !plan.Words.Scan && !SearchBadBases(probe);
             auto [it, fresh] = groupOf.try_emplace(2 * plan.WordSize + parts, FGroups.size());
             if (fresh) {
                 FGroups.push_back({plan.WordSize, {}});
@@ -763,7 +731,9 @@ std::vector<TFoundSite> TKefRun::CollectSites(std::int32_t noProbe, TWorker &wor
     const auto lenInitial = static_cast<std::int32_t>(job.File.Records[record].Length);
     // The draft form searches its joined sequence on the direct strand only.
     const TStrand strand = FDraft ? TStrand::tsDirect : FP.Strand;
-    if (group.Parts)
+    if (plan.Words.Scan)
+        ScanProbe(probe, job.Searched(slot), plan.WordSize, plan.HitCutoff, strand, worker.Sites);
+    else if (group.Parts)
         PartSeedProbe(group.Seeds, job.Searched(slot), probe,
                       {FP.Mismatches, plan.WordSize, plan.HitCutoff, strand}, worker.Sites);
     else
@@ -818,7 +788,9 @@ TProbeOutput TKefRun::ProbeOutput(std::int32_t noProbe, const TTargetJob &job,
         row.Site = f.Site.Sequence;
         row.G = f.Site.G;
         // The main thread writes, and no search runs on its model meanwhile.
-        row.Tm = SiteTm(FWorkers[0]->Dna.OligoMismatch(), probe, f.Site.Sequence, FP.Na, FP.Conc);
+        TOligoMismatch &model = FWorkers[0]->Dna.OligoMismatch();
+        SiteThermodynamics(model, ScoredProbe(model, probe, f.Site.Sequence), FP.Conditions,
+                           FP.Conc, row);
         out.Rows.push_back(std::move(row));
     }
     if (noSites > 0)
