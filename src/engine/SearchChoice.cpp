@@ -5,6 +5,7 @@
 #include "engine/SeedSearch.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace quintrel {
@@ -66,15 +67,13 @@ std::vector<TSeedShape> TGroupProfile::Shapes(std::size_t Length) const {
     return shapes;
 }
 
-bool SearchByParts(const TGroupProfile &Group, std::size_t Length, TSearchPath Path) {
-    if (!Group.PartsPossible || Path == TSearchPath::votes || Length == 0)
+bool SearchByParts(const TGroupProfile &Group, std::size_t Length, TSearchPath Path,
+                   std::size_t Threads) {
+    if (!Group.PartsPossible || Path == TSearchPath::votes || Length == 0 || Length > INT32_MAX)
         return false;
     if (Path == TSearchPath::parts)
         return true;
-    std::size_t bytes = 0;
-    for (const TSeedShape &shape : Group.Shapes(Length))
-        bytes += TShapeIndex::BytesFor(Length, shape.Half);
-    if (bytes > kPartIndexBytes)
+    if (TSeedIndex::BytesFor(Length, Group.Shapes(Length), Threads) > kPartIndexBytes)
         return false;
     const auto n = static_cast<double>(Length);
     return PartsCost(Group, n, HalfCap(Length)) < VotesCost(Group, n);

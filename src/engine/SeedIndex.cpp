@@ -20,8 +20,9 @@ std::vector<std::uint32_t> HalfCodes(const TPackedBases &Bases, std::int32_t Hal
     const std::uint64_t mask = (std::uint64_t{1} << (2 * Half)) - 1;
     std::vector<std::uint32_t> codes(Bases.Size());
     for (std::size_t p = 0; p < codes.size(); ++p)
-        codes[p] = (Bases.NonBases(p) & mask) != 0 ? kNoCode
-                                                   : static_cast<std::uint32_t>(Bases.Bases(p) & mask);
+        codes[p] = (Bases.NonBases(p) & mask) != 0
+                       ? kNoCode
+                       : static_cast<std::uint32_t>(Bases.Bases(p) & mask);
     return codes;
 }
 // Every spaced word of the shape made of bases, as its code above its start
@@ -83,6 +84,17 @@ void TShapeIndex::Build(const std::vector<std::uint32_t> &Codes, TSeedShape Shap
     }
     while (next <= codes)
         FOffsets[next++] = static_cast<std::uint32_t>(words.size());
+}
+
+std::size_t TSeedIndex::BytesFor(std::size_t Length, const std::vector<TSeedShape> &Shapes,
+                                 std::size_t Threads) {
+    std::size_t bytes = Length / 2; // packed bases and flags
+    for (const TSeedShape &shape : Shapes)
+        bytes += TShapeIndex::BytesFor(Length, shape.Half);
+    // Each half's codes while the shapes are built, and each builder's two
+    // arrays of (code, start) for its sort.
+    const std::size_t builders = std::max<std::size_t>(1, std::min(Threads, Shapes.size()));
+    return bytes + Length * (4 + 16 * builders);
 }
 
 void TSeedIndex::Build(std::string_view Sequence, std::vector<TSeedShape> Shapes,
