@@ -22,6 +22,7 @@ constexpr double kVerify = 40.0;
 constexpr double kCompare = 60.0;
 constexpr double kIndexBase = 14.0;
 constexpr double kIndexSlot = 2.0;
+constexpr double kMargin = 0.8;
 
 // The votes cost a count per occurrence of each word, and a score for each
 // start that reaches HitCutoff votes: mostly starts where HitCutoff
@@ -40,7 +41,9 @@ double VotesCost(const TGroupProfile &g, double n) {
     return cost;
 }
 
-double PartsCost(const TGroupProfile &g, double n, std::int32_t cap) {
+// The shapes are built one per thread at a time, while the votes share their
+// probes out evenly: the build counts by the rounds it takes.
+double PartsCost(const TGroupProfile &g, double n, std::int32_t cap, std::size_t threads) {
     const double strands = g.BothStrands ? 2.0 : 1.0;
     double cost = 0.0;
     for (const auto &[length, count] : g.Lengths) {
@@ -49,9 +52,13 @@ double PartsCost(const TGroupProfile &g, double n, std::int32_t cap) {
         const double perWord = kLookup + kCompare * n / std::pow(4.0, 2 * layout.Half);
         cost += static_cast<double>(count) * strands * pairs * perWord;
     }
-    for (const TSeedShape &shape : g.Shapes(static_cast<std::size_t>(n)))
-        cost += kIndexBase * n + kIndexSlot * std::pow(4.0, 2 * shape.Half);
-    return cost;
+    const std::vector<TSeedShape> shapes = g.Shapes(static_cast<std::size_t>(n));
+    double build = 0.0;
+    for (const TSeedShape &shape : shapes)
+        build += kIndexBase * n + kIndexSlot * std::pow(4.0, 2 * shape.Half);
+    const double t = static_cast<double>(std::max<std::size_t>(threads, 1));
+    const double perRound = std::max(1.0, static_cast<double>(shapes.size()) / t);
+    return cost + build * std::ceil(perRound) / perRound;
 }
 } // namespace
 
@@ -76,7 +83,8 @@ bool SearchByParts(const TGroupProfile &Group, std::size_t Length, TSearchPath P
     if (TSeedIndex::BytesFor(Length, Group.Shapes(Length), Threads) > kPartIndexBytes)
         return false;
     const auto n = static_cast<double>(Length);
-    return PartsCost(Group, n, HalfCap(Length)) < VotesCost(Group, n);
+    // Where the estimates are close the votes stay, being the better known.
+    return PartsCost(Group, n, HalfCap(Length), Threads) < kMargin * VotesCost(Group, n);
 }
 
 } // namespace quintrel

@@ -7,8 +7,9 @@
 // seeds cost an index per spaced-word shape, N + 4^(2h) for each of the m + 1
 // shapes, then one packed comparison per occurrence of each of a probe's
 // C(m + 2, 2) spaced words on each strand, about (m + 2)(m + 1) N / 4^(2h).
-// The search takes the cheaper estimate, and the part seeds only when their
-// indexes, with what building them holds for a while, fit kPartIndexBytes.
+// The search takes the part seeds when their estimate is a fifth or more
+// below the votes', and only when their indexes, with what building them
+// holds for a while, fit kPartIndexBytes.
 #pragma once
 
 #include "engine/PartSeeds.hpp"
