@@ -248,13 +248,7 @@ void TDatabaseRun::Run() {
     stop();
     FOut << "OK \n";
     WriteSummaries();
-    if (FResults)
-        FResults->Commit();
-    FTables->Commit();
-    if (FCoverage)
-        FCoverage->Commit();
-    if (FMissed)
-        FMissed->Commit();
+    FTables->Commit({FResults.get(), FCoverage.get(), FMissed.get()});
 }
 
 void TDatabaseRun::Work(TRecordSearcher &searcher) {

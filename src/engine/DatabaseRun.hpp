@@ -19,7 +19,7 @@ struct TDatabaseOptions {
     std::string TaxonomyFile; // record id, tab, lineage; empty: lineages from the headers
     std::string InGroup;      // lineage of the in-group; empty: no specificity summary
     std::string MissedFile;   // in-group records a probe misses; needs InGroup
-    TSearchPath Path = TSearchPath::Automatic;
+    TRecordSearchPath Path = TRecordSearchPath::Automatic;
 };
 
 // The database with every record's bases: InputError naming the file when it

@@ -26,8 +26,8 @@ TRecordSearchPlan::TRecordSearchPlan(std::vector<TSearchProbe> Probes, const TSe
 }
 
 bool TRecordSearchPlan::ProbePath(std::size_t Length) const {
-    if (FRules.Path != TSearchPath::Automatic)
-        return FRules.Path == TSearchPath::ProbeIndex;
+    if (FRules.Path != TRecordSearchPath::Automatic)
+        return FRules.Path == TRecordSearchPath::ProbeIndex;
     // Work in units of one base streamed, weights measured on rRNA records
     // and a bacterial genome: the probe path streams every base and sorts its
     // votes by probe; the record path sorts the record's words into an index,

@@ -22,7 +22,7 @@
 
 namespace quintrel {
 
-enum class TSearchPath : std::uint8_t { Automatic, ProbeIndex, RecordIndex };
+enum class TRecordSearchPath : std::uint8_t { Automatic, ProbeIndex, RecordIndex };
 
 // A probe that is searched, with its seeds worked out once for the run.
 struct TSearchProbe {
@@ -38,7 +38,7 @@ struct TSearchRules {
     double GCutoff = 0.0;
     TStrand Strand = TStrand::tsboth;
     TAllowed Allowed = TAllowed::minorequal; // allsites scores candidates of any count
-    TSearchPath Path = TSearchPath::Automatic;
+    TRecordSearchPath Path = TRecordSearchPath::Automatic;
 };
 
 // The probes grouped by word size for the record path, and all of them in

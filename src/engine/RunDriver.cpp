@@ -439,7 +439,7 @@ void TKefRun::Run() {
     }
     Stop();
     FProgress.Erase();
-    tables.Commit(arch);
+    tables.Commit({&arch});
 }
 
 void TKefRun::Stop() {

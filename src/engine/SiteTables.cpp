@@ -87,8 +87,11 @@ void TSiteTables::Write(const std::vector<TSiteRow> &Rows) {
     }
 }
 
-void TSiteTables::Commit(OutputWriter &Results) {
-    OutputWriter::CommitAll({&Results, FSites.get(), FBed.get()});
+void TSiteTables::Commit(const std::vector<OutputWriter *> &With) {
+    std::vector<OutputWriter *> all = With;
+    all.push_back(FSites.get());
+    all.push_back(FBed.get());
+    OutputWriter::CommitAll(all);
 }
 
 } // namespace quintrel

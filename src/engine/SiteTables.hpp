@@ -70,9 +70,9 @@ public:
     // Whether either file is written (rows need not be made otherwise).
     bool Wanted() const { return FSites || FBed; }
     void Write(const std::vector<TSiteRow> &Rows);
-    // Commits the run's results file together with both tables: all of
-    // them, or none.
-    void Commit(OutputWriter &Results);
+    // Commits the run's other outputs (null entries skipped) together with
+    // both tables: all of them, or none.
+    void Commit(const std::vector<OutputWriter *> &With);
 
 private:
     std::unique_ptr<OutputWriter> FSites;

@@ -153,7 +153,7 @@ TEST_F(DatabaseRunTest, CoverageRowsEqualABruteForceCountPerRecord) {
     o.CoverageFile = dir_.File("coverage.tsv");
     for (int m : {0, 1, 2}) {
         p_.Mismatches = m;
-        for (TSearchPath path : {TSearchPath::ProbeIndex, TSearchPath::RecordIndex}) {
+        for (TRecordSearchPath path : {TRecordSearchPath::ProbeIndex, TRecordSearchPath::RecordIndex}) {
             o.Path = path;
             const std::string out = Run(o, p_);
             EXPECT_EQ(Slurp(o.CoverageFile), ExpectedCoverage(records, probes_, m)) << "m " << m;
@@ -194,7 +194,7 @@ TEST_F(DatabaseRunTest, BothPathsAndAnyThreadCountWriteTheSameBytes) {
     p_.GCutoff = -8.0;
     std::vector<std::string> first;
     for (TResultStorage storage : {TResultStorage::rsAllSites, TResultStorage::rsMoreStableSite})
-        for (TSearchPath path : {TSearchPath::ProbeIndex, TSearchPath::RecordIndex})
+        for (TRecordSearchPath path : {TRecordSearchPath::ProbeIndex, TRecordSearchPath::RecordIndex})
             for (int threads : {1, 2}) {
                 const std::string tag = std::to_string(static_cast<int>(storage)) +
                                         std::to_string(static_cast<int>(path)) +
@@ -212,7 +212,7 @@ TEST_F(DatabaseRunTest, BothPathsAndAnyThreadCountWriteTheSameBytes) {
                 for (const std::string *f : {&p.ResultsFile, &p.SitesFile, &p.BedFile,
                                              &o.CoverageFile, &o.MissedFile})
                     outputs.push_back(Slurp(*f));
-                if (path == TSearchPath::ProbeIndex && threads == 1) {
+                if (path == TRecordSearchPath::ProbeIndex && threads == 1) {
                     first = outputs;
                     EXPECT_NE(first[2].find("\tr1\t"), std::string::npos); // sites were found
                     EXPECT_NE(first[5].find("\tP0\tr2\tBacteria;Proteobacteria;Alpha\n"),
