@@ -7,6 +7,10 @@
 
 #include <algorithm>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace quintrel {
 
 std::vector<TSeed> ProbeSeeds(std::string_view Probe, std::int32_t Mismatches, TSeedRule Rule) {
@@ -24,11 +28,20 @@ std::vector<TSeed> ProbeSeeds(std::string_view Probe, std::int32_t Mismatches, T
             add(i, w);
         return seeds;
     }
-    const std::int32_t size = Mismatches < 0 ? 0 : std::min(10, len / (Mismatches + 1));
-    for (std::int32_t piece = 0; size > 0 && piece <= Mismatches; ++piece)
-        if (!SearchBadBases(Probe.substr(static_cast<std::size_t>(piece * size),
-                                         static_cast<std::size_t>(size))))
-            add(piece * size, size);
+    // Pieces as long as the probe allows (longer pieces hit fewer places by
+    // chance): the first L mod (m + 1) of them one base longer.
+    if (Mismatches < 0 || len / (Mismatches + 1) < 1)
+        return seeds;
+    const std::int32_t size = len / (Mismatches + 1);
+    const std::int32_t longer = len % (Mismatches + 1);
+    for (std::int32_t piece = 0, offset = 0; piece <= Mismatches; ++piece) {
+        const std::int32_t full = size + (piece < longer ? 1 : 0);
+        const std::int32_t used = std::min(full, 10);
+        if (!SearchBadBases(Probe.substr(static_cast<std::size_t>(offset),
+                                         static_cast<std::size_t>(used))))
+            add(offset, used);
+        offset += full;
+    }
     return seeds;
 }
 
@@ -62,7 +75,20 @@ std::size_t TProbeSeedIndex::Add(std::string Probe, std::int32_t HitCutoff, TPro
             throw UsageError("a probe's seeds do not fit the probe-side index");
     if (FProbes.size() >= (1u << 23))
         throw UsageError("more probes than the probe-side index holds");
-    FProbes.push_back({std::move(Probe), HitCutoff, std::move(Words), std::move(seeds)});
+    // The bases a record section must hold to pair with the probe: a copy of
+    // it, or its reverse complement; a letter other than A, C, G, T pairs
+    // with nothing, so it wants a character no record holds.
+    std::string direct = Probe, complementary(Probe.size(), '\0');
+    direct.resize((Probe.size() + 15) / 16 * 16, '\0');
+    complementary.resize(direct.size(), '\0');
+    for (std::size_t i = 0; i < Probe.size(); ++i) {
+        const int code = BaseCode(Probe[i]);
+        if (code < 0)
+            direct[i] = '\0';
+        complementary[Probe.size() - 1 - i] = code < 0 ? '\0' : "TGCA"[code];
+    }
+    FProbes.push_back({std::move(Probe), std::move(direct), std::move(complementary), HitCutoff,
+                       std::move(Words), std::move(seeds)});
     return FProbes.size() - 1;
 }
 
@@ -132,6 +158,40 @@ double TProbeSeedIndex::VotesPerBase() const {
     return votes;
 }
 
+// Whether the record's bases at the site leave more than the allowed
+// mismatches. Sixteen bases at a time where the record has them: a chance hit
+// fails after a few bases, at a point no branch predicts.
+inline bool TProbeSeedIndex::TooManyMismatches(const TProbe &Probe, std::uint32_t Strand,
+                                               std::string_view Record, std::int64_t Start) const {
+    const std::string &want = Strand == 0 ? Probe.Direct : Probe.Complementary;
+    const std::size_t len = Probe.Sequence.size();
+    const std::size_t at = Strand == 0 ? static_cast<std::size_t>(Start - 1)
+                                       : Record.size() - static_cast<std::size_t>(Start) - len + 1;
+    const char *section = Record.data() + at;
+    std::int32_t mismatches = 0;
+    std::size_t i = 0;
+#ifdef __SSE2__
+    // `want` is padded to whole blocks with characters no record holds.
+    for (; i < len && at + i + 16 <= Record.size(); i += 16) {
+        const __m128i have = _mm_loadu_si128(reinterpret_cast<const __m128i *>(section + i));
+        const __m128i need = _mm_loadu_si128(reinterpret_cast<const __m128i *>(want.data() + i));
+        auto differ = static_cast<std::uint32_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(have, need))) &
+                      0xffffu;
+        if (len - i < 16)
+            differ &= (1u << (len - i)) - 1;
+        differ -= differ >> 1 & 0x5555u; // bits set, without a library call
+        differ = (differ & 0x3333u) + (differ >> 2 & 0x3333u);
+        differ = (differ + (differ >> 4)) & 0x0f0fu;
+        mismatches += static_cast<std::int32_t>((differ + (differ >> 8)) & 0x1fu);
+        if (mismatches > FMismatches)
+            return true;
+    }
+#endif
+    for (; i < len; ++i)
+        mismatches += section[i] != want[i];
+    return mismatches > FMismatches;
+}
+
 // A seed at 1-based place p of the record votes, as in HashProbe, for the
 // start p - i of the probe (i: the seed's 0-based offset in the probe), and
 // for the start N - w - i + 2 - p counted on the reverse complement.
@@ -148,11 +208,7 @@ inline void TProbeSeedIndex::Vote(const TTable &Table, std::uint32_t Code, std::
         const std::string &probe = FProbes[slot].Sequence;
         if (start < 1 || start > n - static_cast<std::int64_t>(probe.size()) + 1)
             continue;
-        if (FRule == TSeedRule::Pieces &&
-            PairingMismatches(Record, probe,
-                              TSite{static_cast<std::int32_t>(start),
-                                    strand == 0 ? TStrand::tsDirect : TStrand::tsComplementary}) >
-                FMismatches)
+        if (FRule == TSeedRule::Pieces && TooManyMismatches(FProbes[slot], strand, Record, start))
             continue;
         Scratch.Votes.push_back(static_cast<std::uint64_t>(slot << 1 | strand) << 32 |
                                 static_cast<std::uint64_t>(start));

@@ -44,7 +44,8 @@ enum class TSeedRule : std::uint8_t { Votes, Pieces };
 
 // The seeds of a probe under a rule: with Votes every word of the probe's
 // word size for Mismatches (CalculateWordSize); with Pieces Mismatches + 1
-// side by side, of at most 10 bases, leaving out those holding a letter other
+// side by side, as long as the probe allows up to 10 bases, leaving out those
+// holding a letter other
 // than A, C, G, T (which pairs with nothing). The one place that decides what
 // a probe is seeded from.
 std::vector<TSeed> ProbeSeeds(std::string_view Probe, std::int32_t Mismatches, TSeedRule Rule);
@@ -94,6 +95,7 @@ public:
 private:
     struct TProbe {
         std::string Sequence;
+        std::string Direct, Complementary; // what a section must hold to pair, by strand
         std::int32_t HitCutoff = 0;
         TProbeWords Words;
         std::vector<TSeed> Seeds;
@@ -113,6 +115,8 @@ private:
     void Vote(const TTable &Table, std::uint32_t Code, std::int64_t Place,
               std::string_view Record, TSeedScratch &Scratch) const;
     void GroupVotes(TSeedScratch &Scratch) const;
+    bool TooManyMismatches(const TProbe &Probe, std::uint32_t Strand, std::string_view Record,
+                           std::int64_t Start) const;
 
     bool FDirect, FComplementary;
     TSeedRule FRule;
