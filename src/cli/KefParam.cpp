@@ -6,6 +6,7 @@
 #include "text/Errors.hpp"
 #include "text/ParseReal.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <optional>
@@ -34,6 +35,11 @@ enum class TParam : std::uint8_t {
     BedFile,
     Na,
     Conc,
+    Database,
+    CoverageFile,
+    Taxonomy,
+    InGroup,
+    MissedFile,
     Mg,
     DNTP,
     SaltCorrection,
@@ -49,7 +55,7 @@ struct TParamName {
     std::string_view Name;
 };
 
-constexpr std::array<TParamName, 26> kNames{{
+constexpr std::array<TParamName, 31> kNames{{
     {TParam::TargetList, "TARGETLIST"},
     {TParam::ProbeFile, "PROBEFILE"},
     {TParam::ResultsFile, "RESULTSFILE"},
@@ -68,6 +74,11 @@ constexpr std::array<TParamName, 26> kNames{{
     {TParam::BedFile, "BEDFILE"},
     {TParam::Na, "NA"},
     {TParam::Conc, "CONC"},
+    {TParam::Database, "DATABASE"},
+    {TParam::CoverageFile, "COVERAGEFILE"},
+    {TParam::Taxonomy, "TAXONOMY"},
+    {TParam::InGroup, "INGROUP"},
+    {TParam::MissedFile, "MISSEDFILE"},
     {TParam::Mg, "MG"},
     {TParam::DNTP, "DNTP"},
     {TParam::SaltCorrection, "SALTCORRECTION"},
@@ -212,12 +223,54 @@ std::string Store(TParam param, std::string_view value, TKefRun &run, bool MgGiv
                            "a concentration in mol/L above 0");
     case TParam::Conc:
         return StoreNumber(PositiveNumber(value), p.Conc, "a concentration in mol/L above 0");
+    case TParam::Database:
+        run.Database.DatabaseFile = value;
+        break;
+    case TParam::CoverageFile:
+        run.Database.CoverageFile = value;
+        break;
+    case TParam::Taxonomy:
+        run.Database.TaxonomyFile = value;
+        break;
+    case TParam::InGroup:
+        run.Database.InGroup = value;
+        break;
+    case TParam::MissedFile:
+        run.Database.MissedFile = value;
+        break;
     default: // the solution conditions that oligo takes too
         for (const TParamName &n : kNames)
             if (n.Param == param)
                 return StoreCondition(n.Name, value, p.Conditions);
     }
     return {};
+}
+
+// A database run takes the place of the target list and needs something to
+// write; its own files may not clash with the others.
+template <typename TGiven> void CheckDatabaseRun(const TKefRun &run, const TGiven &wasGiven) {
+    const TKEFparameters &p = run.Parameters;
+    const TDatabaseOptions &d = run.Database;
+    if (wasGiven(TParam::TargetList))
+        throw UsageError("-DATABASE is given instead of -TARGETLIST, not with it");
+    if (run.Draft)
+        throw UsageError("-DRAFT is not taken with -DATABASE");
+    if (!wasGiven(TParam::ProbeFile))
+        throw UsageError("Probe file missing ...");
+    if (!d.MissedFile.empty() && d.InGroup.empty())
+        throw UsageError("-MISSEDFILE needs -INGROUP");
+    if (p.ResultsFile.empty() && p.SitesFile.empty() && p.BedFile.empty() &&
+        d.CoverageFile.empty() && d.InGroup.empty())
+        throw UsageError("-DATABASE needs an output: -RESULTSFILE, -COVERAGEFILE, -SITESFILE, "
+                         "-BEDFILE or -INGROUP");
+    std::vector<std::string> files;
+    for (const std::string *f : {&p.ResultsFile, &p.SitesFile, &p.BedFile, &d.CoverageFile,
+                                 &d.MissedFile})
+        if (!f->empty())
+            files.push_back(*f);
+    std::sort(files.begin(), files.end());
+    if (std::adjacent_find(files.begin(), files.end()) != files.end())
+        throw UsageError("the output files of a database run need different names");
 }
 
 } // namespace
@@ -284,7 +337,17 @@ void ShowHelp(std::ostream &Out) {
         << "                (a line may add a tab and the part's -SITESFILE, another tab and\n"
         << "                its -BEDFILE); no search is run\n"
         << "-THREADS      : Threads that search; the results do not depend on it\n"
-        << "                [default: the cores this process may use]\n";
+        << "                [default: the cores this process may use]\n"
+        << "-DATABASE     : FASTA file (plain or gzip) searched instead of -TARGETLIST: every\n"
+        << "                record is a target of its own; -RESULTSFILE is then optional\n"
+        << "-COVERAGEFILE : Tab-separated table of the records each probe covers, by\n"
+        << "                taxonomic group and mismatches [-DATABASE only]\n"
+        << "-TAXONOMY     : Map of record id, tab, lineage (fields split on \";\") [default:\n"
+        << "                the lineage in each header after the id, when it holds a \";\"]\n"
+        << "-INGROUP      : Lineage of the target group: a summary of the in-group records\n"
+        << "                covered and the out-group records hit [-DATABASE only]\n"
+        << "-MISSEDFILE   : Tab-separated list of the in-group records each probe misses\n"
+        << "                [needs -INGROUP]\n";
 }
 
 void SetParams(const TArrayData &Data, TKefRun &Run, std::ostream &Out) {
@@ -328,6 +391,14 @@ void SetParams(const TArrayData &Data, TKefRun &Run, std::ostream &Out) {
             throw UsageError("Results file missing ...");
         return;
     }
+    if (wasGiven(TParam::Database)) {
+        CheckDatabaseRun(Run, wasGiven);
+        return;
+    }
+    for (TParam p : {TParam::CoverageFile, TParam::Taxonomy, TParam::InGroup, TParam::MissedFile})
+        if (wasGiven(p))
+            throw UsageError("-" + std::string(kNames[static_cast<std::size_t>(p)].Name) +
+                             " is taken only with -DATABASE");
     if (!given[static_cast<std::size_t>(TParam::TargetList)])
         throw UsageError("Target list file missing ...");
     if (!given[static_cast<std::size_t>(TParam::ProbeFile)])

@@ -53,11 +53,11 @@ void ForwardSpan(TStrand Strand, std::int64_t Position, std::int64_t ProbeLength
     End = Start + ProbeLength - 1;
 }
 
-void SiteThermodynamics(TOligoMismatch &Model, const TConditions &Conditions, double Conc,
-                        TSiteRow &Row) {
+void SiteThermodynamics(TOligoMismatch &Model, const std::string &ScoredProbe,
+                        const TConditions &Conditions, double Conc, TSiteRow &Row) {
     Model.SetConditions(Conditions);
     Model.SetConc(Conc);
-    Model.SetOligonucleotide(Row.Probe);
+    Model.SetOligonucleotide(ScoredProbe);
     Model.SetComplement(Row.Site);
     Model.SetCheckEnds(true);
     Row.Tm = Model.GetTm(); // analyses the duplex as oligo does on its first total
@@ -87,8 +87,11 @@ void TSiteTables::Write(const std::vector<TSiteRow> &Rows) {
     }
 }
 
-void TSiteTables::Commit(OutputWriter &Results) {
-    OutputWriter::CommitAll({&Results, FSites.get(), FBed.get()});
+void TSiteTables::Commit(const std::vector<OutputWriter *> &With) {
+    std::vector<OutputWriter *> all = With;
+    all.push_back(FSites.get());
+    all.push_back(FBed.get());
+    OutputWriter::CommitAll(all);
 }
 
 } // namespace quintrel

@@ -54,11 +54,12 @@ std::string BedLine(const TSiteRow &Row);
 void ForwardSpan(TStrand Strand, std::int64_t Position, std::int64_t ProbeLength,
                  std::int64_t RecordLength, std::int64_t &Start, std::int64_t &End);
 
-// Tm of the row's probe over its site (the target strand 5'->3') under the
-// mismatch model, in `Conditions` at strand concentration `Conc` (mol/L), as
+// Tm of `ScoredProbe` (the plain probe a degenerate one is scored as at this
+// site; the row's probe otherwise) over its site (the target strand 5'->3')
+// under the mismatch model, in `Conditions` at strand concentration `Conc` (mol/L), as
 // oligo gives it; with a temperature in the conditions also GibbsT and Bound.
-void SiteThermodynamics(TOligoMismatch &Model, const TConditions &Conditions, double Conc,
-                        TSiteRow &Row);
+void SiteThermodynamics(TOligoMismatch &Model, const std::string &ScoredProbe,
+                        const TConditions &Conditions, double Conc, TSiteRow &Row);
 
 // The sites table and the BED file of one run, each written only when its
 // path is not empty; complete or absent like the results file.
@@ -69,9 +70,9 @@ public:
     // Whether either file is written (rows need not be made otherwise).
     bool Wanted() const { return FSites || FBed; }
     void Write(const std::vector<TSiteRow> &Rows);
-    // Commits the run's results file together with both tables: all of
-    // them, or none.
-    void Commit(OutputWriter &Results);
+    // Commits the run's other outputs (null entries skipped) together with
+    // both tables: all of them, or none.
+    void Commit(const std::vector<OutputWriter *> &With);
 
 private:
     std::unique_ptr<OutputWriter> FSites;

@@ -213,3 +213,55 @@ TEST(KefParamTest, MergeTakesItsOwnParameters) {
 
 } // namespace
 } // namespace quintrel::kefparam
+
+namespace quintrel::kefparam {
+namespace {
+
+TEST(KefParamTest, DatabaseRunsTakeTheirOwnOutputs) {
+    const TArrayData base{"-DATABASE", "db.fa", "-PROBEFILE", "p.fa"};
+    TKefRun run = SetParameterDefaults();
+    std::ostringstream out;
+    TArrayData full = base;
+    for (const char *token : {"-coveragefile", "c.tsv", "-TAXONOMY", "map.tsv", "-INGROUP",
+                              "Bacteria;Proteobacteria", "-MISSEDFILE", "m.tsv"})
+        full.emplace_back(token);
+    SetParams(full, run, out);
+    EXPECT_EQ(run.Database.DatabaseFile, "db.fa");
+    EXPECT_EQ(run.Database.CoverageFile, "c.tsv");
+    EXPECT_EQ(run.Database.TaxonomyFile, "map.tsv");
+    EXPECT_EQ(run.Database.InGroup, "Bacteria;Proteobacteria");
+    EXPECT_EQ(run.Database.MissedFile, "m.tsv");
+    EXPECT_EQ(run.Parameters.ResultsFile, ""); // not required with -DATABASE
+
+    const std::pair<TArrayData, std::string> refused[] = {
+        {base, "-DATABASE needs an output"},
+        {{"-DATABASE", "db.fa", "-COVERAGEFILE", "c.tsv"}, "Probe file missing ..."},
+        {{"-DATABASE", "db.fa", "-PROBEFILE", "p.fa", "-TARGETLIST", "t.txt", "-RESULTSFILE", "r"},
+         "-DATABASE is given instead of -TARGETLIST"},
+        {{"-DATABASE", "db.fa", "-PROBEFILE", "p.fa", "-RESULTSFILE", "r", "-DRAFT", "yes"},
+         "-DRAFT is not taken with -DATABASE"},
+        {{"-DATABASE", "db.fa", "-PROBEFILE", "p.fa", "-COVERAGEFILE", "c", "-MISSEDFILE", "m"},
+         "-MISSEDFILE needs -INGROUP"},
+        {{"-DATABASE", "db.fa", "-PROBEFILE", "p.fa", "-COVERAGEFILE", "c", "-SITESFILE", "c"},
+         "need different names"},
+        {{"-TARGETLIST", "t", "-PROBEFILE", "p", "-RESULTSFILE", "r", "-COVERAGEFILE", "c"},
+         "-COVERAGEFILE is taken only with -DATABASE"},
+        {{"-TARGETLIST", "t", "-PROBEFILE", "p", "-RESULTSFILE", "r", "-INGROUP", "Bacteria"},
+         "-INGROUP is taken only with -DATABASE"},
+        {{"-MERGE", "m.txt", "-RESULTSFILE", "r", "-DATABASE", "db.fa"},
+         "-DATABASE is not taken with -MERGE"},
+    };
+    for (const auto &[data, message] : refused) {
+        TKefRun r = SetParameterDefaults();
+        std::ostringstream echo;
+        try {
+            SetParams(data, r, echo);
+            ADD_FAILURE() << "accepted: " << message;
+        } catch (const UsageError &e) {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+        }
+    }
+}
+
+} // namespace
+} // namespace quintrel::kefparam
