@@ -181,6 +181,8 @@ void TDatabaseRun::MakeBatches() {
 namespace {
 
 void TDatabaseRun::Run() {
+    CheckRunFiles(FP, {{"coverage table", FO.CoverageFile}, {"missed records list", FO.MissedFile}},
+                  {{"database", FO.DatabaseFile}, {"taxonomy file", FO.TaxonomyFile}});
     FBase = ReadDatabase(FO.DatabaseFile);
     AssignLineages();
     PlanProbes();

@@ -218,16 +218,20 @@ void CheckDraftLength(const std::string &FileName, std::int64_t Length, TStrand 
                              "target without -DRAFT");
 }
 
-void RefuseOutputsOverInputs(const TKEFparameters &P) {
-    std::vector<TRunFile> inputs{{"target list", P.DNAListFileName},
+void CheckRunFiles(const TKEFparameters &P, std::vector<TRunFile> Outputs,
+                   std::vector<TRunFile> Inputs) {
+    Outputs.insert(Outputs.begin(), {{"results file", P.ResultsFile},
+                                     {"sites table", P.SitesFile},
+                                     {"BED file", P.BedFile}});
+    Inputs.insert(Inputs.end(), {{"target list", P.DNAListFileName},
                                  {"probe file", P.ProbeFile},
                                  {"energy file", P.NNFile},
-                                 {"initiation energy file", P.NNInitFile}};
+                                 {"initiation energy file", P.NNInitFile}});
     for (const std::string &target : P.DNAFileList)
-        inputs.push_back({"target", target});
-    RefuseOutputsOverInputs(
-        {{"results file", P.ResultsFile}, {"sites table", P.SitesFile}, {"BED file", P.BedFile}},
-        inputs);
+        Inputs.push_back({"target", target});
+    RefuseOutputsOverInputs(Outputs, Inputs);
+    CheckMismatchEnergyFile(P.NNFile);
+    CheckMismatchInitFile(P.NNInitFile);
 }
 
 std::ostream *ProgressIfTerminal() {
@@ -378,9 +382,7 @@ private:
 };
 
 void TKefRun::Run() {
-    RefuseOutputsOverInputs(FP);
-    CheckMismatchEnergyFile(FP.NNFile);
-    CheckMismatchInitFile(FP.NNInitFile);
+    CheckRunFiles(FP);
     PlanProbes();
     const std::size_t threads = ThreadsFor(FP.Threads);
     FThreadCount = threads;

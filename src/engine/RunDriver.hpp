@@ -4,6 +4,7 @@
 
 #include "engine/SearchChoice.hpp"
 #include "hybrid/RunTypes.hpp"
+#include "text/FileIdentity.hpp"
 #include "text/OutputWriter.hpp"
 #include "text/TextFile.hpp"
 #include "thermo/Conditions.hpp"
@@ -92,10 +93,13 @@ void AppendSiteGroup(std::string &LongLine, TResultsFormat Format, std::int32_t 
 std::string SiteLine(TResultsFormat Format, std::int32_t NoSites, std::int32_t NoProbe,
                      const std::string &Probe, const std::string &LongLine);
 
-// IoError when the results file, the sites table or the BED file names an
-// input of the run (target list, probe file, energy files, a target) or
-// another of the three; run before anything is written.
-void RefuseOutputsOverInputs(const TKEFparameters &KEFparameters);
+// Checks the files of a run before anything is written: the energy files
+// field by field (InputError naming the file and line), and that no output
+// (results file, sites table, BED file, and the `Outputs` a mode adds) names
+// an input (target list, probe file, energy files, every target, and the
+// `Inputs` a mode adds) or another output (IoError naming both).
+void CheckRunFiles(const TKEFparameters &KEFparameters, std::vector<TRunFile> Outputs = {},
+                   std::vector<TRunFile> Inputs = {});
 
 // Searches every probe in every target and writes the results file (and the
 // sites table and BED file when named). The files are complete or absent
