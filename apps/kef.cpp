@@ -58,8 +58,8 @@ int RunDatabase(kefparam::TKefRun &run) {
     ReadProbes(run.Parameters, probes);
     std::cout << probes.size() << " probes read ...\n";
     RunKefDatabase(probes, p, d, std::cout);
-    for (const std::string *file : {&p.ResultsFile, &p.SitesFile, &p.BedFile,
-                                    &d.CoverageFile, &d.MissedFile})
+    for (const std::string *file :
+         {&p.ResultsFile, &p.SitesFile, &p.BedFile, &d.CoverageFile, &d.MissedFile})
         if (!file->empty())
             std::cout << "Results written to " << *file << "\n";
     std::cout << "Finished! ... \n";

@@ -264,8 +264,8 @@ template <typename TGiven> void CheckDatabaseRun(const TKefRun &run, const TGive
         throw UsageError("-DATABASE needs an output: -RESULTSFILE, -COVERAGEFILE, -SITESFILE, "
                          "-BEDFILE or -INGROUP");
     std::vector<std::string> files;
-    for (const std::string *f : {&p.ResultsFile, &p.SitesFile, &p.BedFile, &d.CoverageFile,
-                                 &d.MissedFile})
+    for (const std::string *f :
+         {&p.ResultsFile, &p.SitesFile, &p.BedFile, &d.CoverageFile, &d.MissedFile})
         if (!f->empty())
             files.push_back(*f);
     std::sort(files.begin(), files.end());

@@ -14,8 +14,8 @@ namespace quintrel::kefparam {
 // What the command line asks for.
 struct TKefRun {
     TKEFparameters Parameters;
-    bool Draft = false;    // run the draft variant
-    std::string MergeList; // -MERGE: join these results files instead of searching
+    bool Draft = false;        // run the draft variant
+    std::string MergeList;     // -MERGE: join these results files instead of searching
     TDatabaseOptions Database; // -DATABASE and the outputs by record and group
 };
 

@@ -377,8 +377,8 @@ void TDatabaseRun::ResultsBlock(std::size_t record, const std::vector<TProbeSite
     }
 }
 
-void TDatabaseRun::SiteRows(std::size_t record, const TProbeSites &probe,
-                            TRecordSearcher &searcher, std::vector<TSiteRow> &rows) const {
+void TDatabaseRun::SiteRows(std::size_t record, const TProbeSites &probe, TRecordSearcher &searcher,
+                            std::vector<TSiteRow> &rows) const {
     const TSequenceRecord &rec = FBase.Records[record];
     const std::string &sequence = FProbes[static_cast<std::size_t>(probe.Index)];
     const auto index = static_cast<std::size_t>(probe.Index);
@@ -424,7 +424,8 @@ std::vector<TCoverageLabel> TDatabaseRun::Labels() const {
 void TDatabaseRun::WriteSummaries() {
     if (FCoverage) {
         FCoverage->WriteLine(CoverageHeader(FP.Mismatches));
-        WriteCoverageRows(*FCounts, Labels(), [this](std::string_view text) { FCoverage->Write(text); });
+        WriteCoverageRows(*FCounts, Labels(),
+                          [this](std::string_view text) { FCoverage->Write(text); });
     }
     if (FInGroup >= 0)
         WriteInGroupSummary(*FCounts, Labels(), static_cast<std::size_t>(FInGroup), FOut);

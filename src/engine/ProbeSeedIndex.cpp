@@ -17,8 +17,8 @@ std::vector<TSeed> ProbeSeeds(std::string_view Probe, std::int32_t Mismatches, T
     const auto len = static_cast<std::int32_t>(Probe.size());
     std::vector<TSeed> seeds;
     auto add = [&](std::int32_t offset, std::int32_t size) {
-        const std::string_view word = Probe.substr(static_cast<std::size_t>(offset),
-                                                   static_cast<std::size_t>(size));
+        const std::string_view word =
+            Probe.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
         seeds.push_back({offset, size, static_cast<std::int32_t>(WordCode(word)),
                          static_cast<std::int32_t>(WordCode(GetComplement(std::string(word))))});
     };
@@ -37,8 +37,8 @@ std::vector<TSeed> ProbeSeeds(std::string_view Probe, std::int32_t Mismatches, T
     for (std::int32_t piece = 0, offset = 0; piece <= Mismatches; ++piece) {
         const std::int32_t full = size + (piece < longer ? 1 : 0);
         const std::int32_t used = std::min(full, 10);
-        if (!SearchBadBases(Probe.substr(static_cast<std::size_t>(offset),
-                                         static_cast<std::size_t>(used))))
+        if (!SearchBadBases(
+                Probe.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(used))))
             add(offset, used);
         offset += full;
     }
@@ -48,8 +48,9 @@ std::vector<TSeed> ProbeSeeds(std::string_view Probe, std::int32_t Mismatches, T
 std::int32_t PairingMismatches(std::string_view Record, std::string_view Probe, const TSite &Site) {
     const std::size_t len = Probe.size();
     const bool direct = Site.Strand == TStrand::tsDirect;
-    const std::size_t at = direct ? static_cast<std::size_t>(Site.Position) - 1
-                                  : Record.size() - static_cast<std::size_t>(Site.Position) - len + 1;
+    const std::size_t at = direct
+                               ? static_cast<std::size_t>(Site.Position) - 1
+                               : Record.size() - static_cast<std::size_t>(Site.Position) - len + 1;
     const char *section = Record.data() + at;
     std::int32_t mismatches = 0;
     if (direct) { // the probe pairs with the strand opposite a copy of itself
@@ -175,8 +176,8 @@ inline bool TProbeSeedIndex::TooManyMismatches(const TProbe &Probe, std::uint32_
     for (; i < len && at + i + 16 <= Record.size(); i += 16) {
         const __m128i have = _mm_loadu_si128(reinterpret_cast<const __m128i *>(section + i));
         const __m128i need = _mm_loadu_si128(reinterpret_cast<const __m128i *>(want.data() + i));
-        auto differ = static_cast<std::uint32_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(have, need))) &
-                      0xffffu;
+        auto differ =
+            static_cast<std::uint32_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(have, need))) & 0xffffu;
         if (len - i < 16)
             differ &= (1u << (len - i)) - 1;
         differ -= differ >> 1 & 0x5555u; // bits set, without a library call
@@ -277,8 +278,8 @@ std::uint64_t TProbeSeedIndex::OrderKey(std::string_view Record, std::size_t Slo
     for (std::size_t i = 0; i < words.size(); ++i) {
         const auto shift = static_cast<std::int64_t>(i);
         const std::int64_t place = strand == 0 ? start + shift : n - w - shift + 2 - start;
-        const std::string_view word = Record.substr(static_cast<std::size_t>(place - 1),
-                                                    static_cast<std::size_t>(w));
+        const std::string_view word =
+            Record.substr(static_cast<std::size_t>(place - 1), static_cast<std::size_t>(w));
         if (!SearchBadBases(word) && static_cast<std::int32_t>(WordCode(word)) == words[i] &&
             ++votes == probe.HitCutoff)
             return static_cast<std::uint64_t>(i) << 40 | static_cast<std::uint64_t>(strand) << 32 |

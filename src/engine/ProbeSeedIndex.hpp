@@ -45,9 +45,8 @@ enum class TSeedRule : std::uint8_t { Votes, Pieces };
 // The seeds of a probe under a rule: with Votes every word of the probe's
 // word size for Mismatches (CalculateWordSize); with Pieces Mismatches + 1
 // side by side, as long as the probe allows up to 10 bases, leaving out those
-// holding a letter other
-// than A, C, G, T (which pairs with nothing). The one place that decides what
-// a probe is seeded from.
+// holding a letter other than A, C, G, T (which pairs with nothing). The one
+// place that decides what a probe is seeded from.
 std::vector<TSeed> ProbeSeeds(std::string_view Probe, std::int32_t Mismatches, TSeedRule Rule);
 
 // The mismatches Compare counts between the probe and the strand of the
@@ -112,8 +111,8 @@ private:
     void AddTable(std::int32_t Size);
     void AddPreFilter();
     void CastVotes(std::string_view Record, TSeedScratch &Scratch) const;
-    void Vote(const TTable &Table, std::uint32_t Code, std::int64_t Place,
-              std::string_view Record, TSeedScratch &Scratch) const;
+    void Vote(const TTable &Table, std::uint32_t Code, std::int64_t Place, std::string_view Record,
+              TSeedScratch &Scratch) const;
     void GroupVotes(TSeedScratch &Scratch) const;
     bool TooManyMismatches(const TProbe &Probe, std::uint32_t Strand, std::string_view Record,
                            std::int64_t Start) const;
