@@ -160,7 +160,7 @@ void TDatabaseRun::PlanProbes() {
     for (std::size_t p : FPlan->Scanned()) {
         const TSearchProbe &probe = FPlan->Probes()[p];
         FOut << ScannedProbeWarning(static_cast<std::size_t>(probe.Index),
-                                    SeedWords(probe.Sequence, probe.WordSize));
+                                    ProbeWords(probe.Sequence, probe.WordSize));
     }
 }
 
