@@ -157,6 +157,11 @@ void TDatabaseRun::PlanProbes() {
     }
     TSearchRules rules{FP.Mismatches, FP.GCutoff, FP.Strand, FP.Allowed, FO.Path};
     FPlan = std::make_unique<TRecordSearchPlan>(std::move(searched), rules);
+    for (std::size_t p : FPlan->Scanned()) {
+        const TSearchProbe &probe = FPlan->Probes()[p];
+        FOut << ScannedProbeWarning(static_cast<std::size_t>(probe.Index),
+                                    ProbeWords(probe.Sequence, probe.WordSize));
+    }
 }
 
 void TDatabaseRun::MakeBatches() {

@@ -24,6 +24,8 @@ TRecordSearchPlan::TRecordSearchPlan(std::vector<TSearchProbe> Probes, const TSe
         group.Members.push_back(p);
         group.Words.push_back(ProbeWords(probe.Sequence, probe.WordSize));
         group.WordCount += group.Words.back().Direct.size();
+        if (group.Words.back().Scan)
+            FScanned.push_back(p);
         FIndex.Add(probe.Sequence, probe.HitCutoff, group.Words.back());
     }
     FIndex.Finish();
@@ -59,7 +61,8 @@ const std::vector<TProbeSites> &TRecordSearcher::Search(std::string_view Record)
     else
         for (const TRecordSearchPlan::TGroup &group : groups)
             SearchRecordPath(group, Record);
-    if (groups.size() > 1)
+    SearchScanned(Record);
+    if (groups.size() > 1 || !FPlan.Scanned().empty())
         std::sort(FFound.begin(), FFound.end(),
                   [](const TProbeSites &a, const TProbeSites &b) { return a.Index < b.Index; });
     return FFound;
@@ -93,9 +96,22 @@ void TRecordSearcher::SearchRecordPath(const TRecordSearchPlan::TGroup &Group,
     const auto length = static_cast<std::int32_t>(Record.size());
     for (std::size_t m = 0; m < Group.Members.size(); ++m) {
         const TSearchProbe &probe = FPlan.Probes()[Group.Members[m]];
+        if (Group.Words[m].Scan)
+            continue; // SearchScanned's
         FSites.Clear();
         HashProbe(FVotes, probe.Sequence, Group.Words[m], FIndex, length, probe.HitCutoff,
                   FPlan.Rules().Strand, FSites);
+        if (FSites.Count() > 0)
+            Verify(probe, Record, FSites);
+    }
+}
+
+void TRecordSearcher::SearchScanned(std::string_view Record) {
+    for (std::size_t p : FPlan.Scanned()) {
+        const TSearchProbe &probe = FPlan.Probes()[p];
+        FSites.Clear();
+        ScanProbe(probe.Sequence, Record, probe.WordSize, probe.HitCutoff, FPlan.Rules().Strand,
+                  FSites);
         if (FSites.Count() > 0)
             Verify(probe, Record, FSites);
     }

@@ -561,9 +561,7 @@ void TKefRun::PlanProbes() {
         if (plan.Searched) {
             plan.Words = ProbeWords(probe, plan.WordSize);
             if (plan.Words.Scan)
-                FOut << "Warning: probe " << i << " is searched start by start, more slowly: its "
-                     << plan.WordSize << "-letter words stand for " << plan.Words.Variants
-                     << " plain words, more than " << kMaxExtraSeedWords << " beyond one a word\n";
+                FOut << ScannedProbeWarning(i, plan.Words);
             // Probes the part seeds cannot take (non-bases, IUPAC codes, too
             // degenerate to seed) are kept apart, for the votes or the scan.
             const bool parts = FP.Allowed != TAllowed::allsites && len >= FP.Mismatches + 2 &&
