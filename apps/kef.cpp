@@ -4,6 +4,7 @@
 // 2 bad command line.
 #include "cli/KefParam.hpp"
 #include "cli/SorvelParam.hpp"
+#include "engine/PairRun.hpp"
 #include "engine/RunDriver.hpp"
 #include "results/ResultsMerge.hpp"
 #include "text/Errors.hpp"
@@ -16,6 +17,7 @@
 #include <iostream>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -49,6 +51,24 @@ int Merge(const kefparam::TKefRun &run) {
     return kExitDone;
 }
 
+// An in-silico PCR of every primer pair; one summary line per pair.
+int Pcr(const kefparam::TKefRun &run) {
+    const TKEFparameters &p = run.Parameters;
+    const std::vector<TPrimerPair> pairs = ReadPairFile(run.Pairs.PairsFile);
+    std::cout << p.DNAFileList.size() << " target sequences read...\n"
+              << pairs.size() << " primer pairs read ...\n";
+    const TPairSummary summary = RunPairs(pairs, p, run.Pairs, std::cout);
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+        std::cout << "Pair " << pairs[i].Name << ": " << summary.Pairs[i].Products
+                  << " products in " << summary.Pairs[i].Records << " of " << summary.Records
+                  << " records\n";
+    for (const std::string &file : {run.Pairs.AmpliconFile, run.Pairs.AmpliconFasta})
+        if (!file.empty())
+            std::cout << "Products written to " << file << "\n";
+    std::cout << "Finished! ... \n";
+    return kExitDone;
+}
+
 int Run(kefparam::TKefRun &run) {
     if (!run.MergeList.empty())
         return Merge(run);
@@ -58,6 +78,8 @@ int Run(kefparam::TKefRun &run) {
     if (p.NNInitFile.empty())
         p.NNInitFile = FindDataFile(MismatchInitFile);
     ReadDNAList(p);
+    if (!run.Pairs.PairsFile.empty())
+        return Pcr(run);
     TProbes probes;
     ReadProbes(p, probes);
     std::cout << p.DNAFileList.size() << " target sequences read...\n"

@@ -32,7 +32,13 @@ enum class TParam : std::uint8_t {
     SitesFile,
     BedFile,
     Na,
-    Conc
+    Conc,
+    Pairs,
+    ThreePrime,
+    MinLength,
+    MaxLength,
+    AmpliconFile,
+    AmpliconFasta
 };
 
 struct TParamName {
@@ -40,7 +46,7 @@ struct TParamName {
     std::string_view Name;
 };
 
-constexpr std::array<TParamName, 18> kNames{{
+constexpr std::array<TParamName, 24> kNames{{
     {TParam::TargetList, "TARGETLIST"},
     {TParam::ProbeFile, "PROBEFILE"},
     {TParam::ResultsFile, "RESULTSFILE"},
@@ -59,6 +65,12 @@ constexpr std::array<TParamName, 18> kNames{{
     {TParam::BedFile, "BEDFILE"},
     {TParam::Na, "NA"},
     {TParam::Conc, "CONC"},
+    {TParam::Pairs, "PAIRS"},
+    {TParam::ThreePrime, "THREEPRIME"},
+    {TParam::MinLength, "MINLENGTH"},
+    {TParam::MaxLength, "MAXLENGTH"},
+    {TParam::AmpliconFile, "AMPLICONFILE"},
+    {TParam::AmpliconFasta, "AMPLICONFASTA"},
 }};
 
 std::optional<TParam> CheckParam(std::string_view token) {
@@ -136,6 +148,31 @@ std::optional<double> PositiveNumber(std::string_view value) {
     return v;
 }
 
+std::string StorePairParam(TParam param, std::string_view value, TPairParameters &p) {
+    switch (param) {
+    case TParam::Pairs:
+        p.PairsFile = value;
+        break;
+    case TParam::ThreePrime:
+        return StoreNumber(NonNegativeInt(value), p.ThreePrime, "a whole number of 0 or more");
+    case TParam::MinLength:
+        return StoreNumber(std::optional<std::int64_t>(PositiveInt(value)), p.Window.Min,
+                           "a whole number of 1 or more");
+    case TParam::MaxLength:
+        return StoreNumber(std::optional<std::int64_t>(PositiveInt(value)), p.Window.Max,
+                           "a whole number of 1 or more");
+    case TParam::AmpliconFile:
+        p.AmpliconFile = value;
+        break;
+    case TParam::AmpliconFasta:
+        p.AmpliconFasta = value;
+        break;
+    default:
+        break;
+    }
+    return {};
+}
+
 // Stores `value` for `param`; returns what a good value looks like when it
 // does not fit, empty when stored.
 std::string Store(TParam param, std::string_view value, TKefRun &run) {
@@ -185,8 +222,39 @@ std::string Store(TParam param, std::string_view value, TKefRun &run) {
         return StoreNumber(PositiveNumber(value), p.Na, "a concentration in mol/L above 0");
     case TParam::Conc:
         return StoreNumber(PositiveNumber(value), p.Conc, "a concentration in mol/L above 0");
+    default:
+        return StorePairParam(param, value, run.Pairs);
     }
     return {};
+}
+
+// The options of the pair mode, which mean nothing to a probe search.
+constexpr std::array<TParam, 5> kPairOnly{TParam::ThreePrime, TParam::MinLength, TParam::MaxLength,
+                                          TParam::AmpliconFile, TParam::AmpliconFasta};
+// Probe-search options a pair run has no use for: its outputs are its own,
+// and a product needs both strands.
+constexpr std::array<TParam, 10> kNotWithPairs{
+    TParam::ProbeFile, TParam::ResultsFile, TParam::Strand,    TParam::Allowed, TParam::Storage,
+    TParam::Format,    TParam::Draft,       TParam::SitesFile, TParam::BedFile, TParam::Merge};
+
+std::string_view NameOf(TParam param) {
+    for (const TParamName &p : kNames)
+        if (p.Param == param)
+            return p.Name;
+    return {};
+}
+
+template <typename Given> void CheckPairRun(const Given &wasGiven, const TPairParameters &p) {
+    for (TParam param : kNotWithPairs)
+        if (wasGiven(param))
+            throw UsageError("-" + std::string(NameOf(param)) + " is not taken with -PAIRS");
+    if (!wasGiven(TParam::TargetList))
+        throw UsageError("Target list file missing ...");
+    if (p.Window.Min > p.Window.Max)
+        throw UsageError("-MINLENGTH " + std::to_string(p.Window.Min) + " is above -MAXLENGTH " +
+                         std::to_string(p.Window.Max));
+    if (!p.AmpliconFile.empty() && p.AmpliconFile == p.AmpliconFasta)
+        throw UsageError("the product table and the product FASTA need different names");
 }
 
 } // namespace
@@ -245,7 +313,15 @@ void ShowHelp(std::ostream &Out) {
         << "                (a line may add a tab and the part's -SITESFILE, another tab and\n"
         << "                its -BEDFILE); no search is run\n"
         << "-THREADS      : Threads that search; the results do not depend on it\n"
-        << "                [default: the cores this process may use]\n";
+        << "                [default: the cores this process may use]\n"
+        << "-PAIRS        : File of primer pairs, name<TAB>forward<TAB>reverse, both 5'->3':\n"
+        << "                an in-silico PCR of every pair in every target, instead of a\n"
+        << "                probe search (-PROBEFILE and -RESULTSFILE are not taken)\n"
+        << "-THREEPRIME   : Bases at each primer's 3' end that must pair [default 0]\n"
+        << "-MINLENGTH    : Shortest product, primers included [default 50]\n"
+        << "-MAXLENGTH    : Longest product, primers included [default 2000]\n"
+        << "-AMPLICONFILE : Tab-separated table of the products [default: none]\n"
+        << "-AMPLICONFASTA: FASTA of the products' bases [default: none]\n";
 }
 
 void SetParams(const TArrayData &Data, TKefRun &Run, std::ostream &Out) {
@@ -286,6 +362,13 @@ void SetParams(const TArrayData &Data, TKefRun &Run, std::ostream &Out) {
             throw UsageError("Results file missing ...");
         return;
     }
+    if (wasGiven(TParam::Pairs)) {
+        CheckPairRun(wasGiven, Run.Pairs);
+        return;
+    }
+    for (TParam param : kPairOnly)
+        if (wasGiven(param))
+            throw UsageError("-" + std::string(NameOf(param)) + " is taken only with -PAIRS");
     if (!given[static_cast<std::size_t>(TParam::TargetList)])
         throw UsageError("Target list file missing ...");
     if (!given[static_cast<std::size_t>(TParam::ProbeFile)])
