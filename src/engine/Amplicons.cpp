@@ -11,7 +11,8 @@ namespace {
 // Products of the left-hand sites of one primer with the right-hand sites of
 // another. Right sites are ordered by Start, and so by End within one primer.
 void Join(const std::vector<TPrimerSite> &left, const std::vector<TPrimerSite> &right,
-          TProductKind kind, const TLengthWindow &window, std::vector<TProduct> &out) {
+          TProductKind kind, const TLengthWindow &window, std::size_t pair,
+          std::vector<TProduct> &out) {
     for (const TPrimerSite &l : left) {
         if (!l.Plus)
             continue;
@@ -26,27 +27,24 @@ void Join(const std::vector<TPrimerSite> &left, const std::vector<TPrimerSite> &
             const TPrimerSite &r = *it;
             if (r.Plus || r.End < l.End || r.End < lowEnd || r.End > highEnd)
                 continue;
-            out.push_back(TProduct{l.Start, r.End, kind, l, r});
+            out.push_back(TProduct{l.Start, r.End, kind, l, r, pair});
         }
     }
 }
 
 } // namespace
 
-std::vector<TProduct> PairProducts(const std::vector<TPrimerSite> &Forward,
-                                   const std::vector<TPrimerSite> &Reverse, bool SamePrimer,
-                                   const TLengthWindow &Window) {
-    std::vector<TProduct> products;
+void PairProducts(const std::vector<TPrimerSite> &Forward, const std::vector<TPrimerSite> &Reverse,
+                  bool SamePrimer, const TLengthWindow &Window, std::size_t Pair,
+                  std::vector<TProduct> &Products) {
     if (Window.Max < Window.Min)
-        return products;
-    Join(Forward, Reverse, TProductKind::ForwardReverse, Window, products);
-    if (!SamePrimer) {
-        Join(Reverse, Forward, TProductKind::ReverseForward, Window, products);
-        Join(Forward, Forward, TProductKind::ForwardOnly, Window, products);
-        Join(Reverse, Reverse, TProductKind::ReverseOnly, Window, products);
-    }
-    SortProducts(products);
-    return products;
+        return;
+    Join(Forward, Reverse, TProductKind::ForwardReverse, Window, Pair, Products);
+    if (SamePrimer)
+        return;
+    Join(Reverse, Forward, TProductKind::ReverseForward, Window, Pair, Products);
+    Join(Forward, Forward, TProductKind::ForwardOnly, Window, Pair, Products);
+    Join(Reverse, Reverse, TProductKind::ReverseOnly, Window, Pair, Products);
 }
 
 void SortProducts(std::vector<TProduct> &Products) {

@@ -28,7 +28,7 @@ struct TProduct {
     std::int64_t End = 0;
     TProductKind Kind = TProductKind::ForwardReverse;
     TPrimerSite Left, Right; // the sites at Start and at End
-    std::size_t Pair = 0;    // index of the pair in the run, set by the caller
+    std::size_t Pair = 0;    // index of the pair in the run
 };
 
 // The least and most bases of a product, both ends counted.
@@ -37,13 +37,13 @@ struct TLengthWindow {
     std::int64_t Max = 2000;
 };
 
-// Every product of the pair whose forward primer found `Forward` and whose
-// reverse primer found `Reverse` in one record (each ordered by Start), in
-// order of Start, then End, then kind. When both primers are one sequence
+// Appends to Products every product of pair `Pair`, whose forward primer
+// found `Forward` and whose reverse primer found `Reverse` in one record
+// (each ordered by Start), unordered. When both primers are one sequence
 // (`SamePrimer`), their products are counted once, as ForwardReverse.
-std::vector<TProduct> PairProducts(const std::vector<TPrimerSite> &Forward,
-                                   const std::vector<TPrimerSite> &Reverse, bool SamePrimer,
-                                   const TLengthWindow &Window);
+void PairProducts(const std::vector<TPrimerSite> &Forward, const std::vector<TPrimerSite> &Reverse,
+                  bool SamePrimer, const TLengthWindow &Window, std::size_t Pair,
+                  std::vector<TProduct> &Products);
 
 // Orders the products of several pairs in one record: by Start, then End,
 // then pair, then kind.

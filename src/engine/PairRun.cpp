@@ -17,11 +17,11 @@ namespace quintrel {
 
 namespace {
 
-// A record this long is indexed once per seed word size and its primers are
-// searched by every thread; a shorter one is one thread's work.
-constexpr std::size_t kLargeRecord = std::size_t{1} << 20;
-// Bases of a batch: bounds the word indexes and sites held at once.
-constexpr std::size_t kBatchBases = std::size_t{4} << 20;
+// A record is cut into pieces of about this many bases, so that every thread
+// helps with a genome; a database record is one piece.
+constexpr std::int64_t kPieceBases = std::int64_t{1} << 20;
+// Bases of a batch: bounds the sites held at once.
+constexpr std::size_t kBatchBases = std::size_t{16} << 20;
 
 struct TPairPrimers {
     std::size_t Forward = 0, Reverse = 0; // in the plan
@@ -51,8 +51,6 @@ private:
     void WarnUnsearchable();
     void SearchTarget(std::int32_t number, const std::string &path);
     void SearchBatch(const TSequenceFile &file, const std::vector<std::size_t> &records);
-    void SearchLarge(const TSequenceFile &file, const std::vector<std::size_t> &records);
-    void SearchSmall(std::size_t thread, std::size_t slot, std::string_view bases);
     void WriteBatch(const std::string &path, const TSequenceFile &file,
                     const std::vector<std::size_t> &records);
 
@@ -62,15 +60,15 @@ private:
     std::ostream &FOut;
     std::vector<TPairPrimers> FOf; // by pair
     TPrimerPlan FPlan;
-    std::vector<std::size_t> FUsed; // primers of the searched pairs, in plan order
     std::vector<std::string> FNames;
     std::size_t FThreads = 1;
     std::vector<std::unique_ptr<TPrimerSiteFinder>> FFinders; // by thread
-    std::vector<std::vector<TWordIndex>> FScratch;            // by thread, then word size
     TAmpliconOutputs FOutputs;
     std::vector<TPairTally> FTally;
-    std::uint64_t FSerial = 0;                    // of the batch's first record, less one
-    std::vector<std::vector<TPrimerSite>> FSites; // batch slot * primers + primer
+    std::int64_t FRecords = 0;                       // searched so far
+    std::vector<std::vector<TPrimerSite>> FSites;    // by batch slot, in order of Start
+    std::vector<std::vector<TPrimerSite>> FByPrimer; // one record's, reused
+    std::vector<TProduct> FProducts;                 // one record's, reused
 };
 
 TPairRun::TPairRun(const std::vector<TPrimerPair> &Pairs, const TKEFparameters &Run,
@@ -82,10 +80,8 @@ TPairRun::TPairRun(const std::vector<TPrimerPair> &Pairs, const TKEFparameters &
       FTally(Pairs.size()) {
     for (const TPrimerPair &pair : Pairs)
         FNames.push_back(pair.Name);
-    for (std::size_t t = 0; t < FThreads; ++t) {
+    for (std::size_t t = 0; t < FThreads; ++t)
         FFinders.push_back(std::make_unique<TPrimerSiteFinder>(FPlan, Run.NNFile, Run.NNInitFile));
-        FScratch.emplace_back(FPlan.WordSizes().size());
-    }
 }
 
 std::vector<std::string> TPairRun::DistinctPrimers(const std::vector<TPrimerPair> &pairs,
@@ -106,7 +102,6 @@ std::vector<std::string> TPairRun::DistinctPrimers(const std::vector<TPrimerPair
 }
 
 void TPairRun::WarnUnsearchable() {
-    std::vector<bool> used(FPlan.Count(), false);
     for (std::size_t i = 0; i < FPairs.size(); ++i) {
         for (const auto &[primer, which] :
              {std::pair{FOf[i].Forward, "forward"}, std::pair{FOf[i].Reverse, "reverse"}})
@@ -116,12 +111,7 @@ void TPairRun::WarnUnsearchable() {
                      << FPlan.Unsearchable(primer) << "\n";
                 FOf[i].Searched = false;
             }
-        if (FOf[i].Searched)
-            used[FOf[i].Forward] = used[FOf[i].Reverse] = true;
     }
-    for (std::size_t p = 0; p < used.size(); ++p)
-        if (used[p])
-            FUsed.push_back(p);
 }
 
 TPairSummary TPairRun::Run() {
@@ -129,7 +119,7 @@ TPairSummary TPairRun::Run() {
     for (std::size_t n = 0; n < FRun.DNAFileList.size(); ++n)
         SearchTarget(static_cast<std::int32_t>(n + 1), FRun.DNAFileList[n]);
     FOutputs.Commit();
-    return TPairSummary{FTally, static_cast<std::int64_t>(FSerial)};
+    return TPairSummary{FTally, FRecords};
 }
 
 void TPairRun::SearchTarget(std::int32_t number, const std::string &path) {
@@ -158,78 +148,64 @@ void TPairRun::SearchTarget(std::int32_t number, const std::string &path) {
     FOut << " OK \n";
 }
 
+// The batch cut into pieces of records, each searched by one thread, then
+// put back together record by record in piece order.
 void TPairRun::SearchBatch(const TSequenceFile &file, const std::vector<std::size_t> &records) {
-    const std::size_t primers = FPlan.Count();
-    FSites.assign(records.size() * primers, {});
-    SearchLarge(file, records);
-    std::vector<std::size_t> small;
-    for (std::size_t slot = 0; slot < records.size(); ++slot)
-        if (file.Records[records[slot]].Length < kLargeRecord)
-            small.push_back(slot);
-    ForEachItem(small.size(), FThreads, [&](std::size_t thread, std::size_t item) {
-        const std::size_t slot = small[item];
-        SearchSmall(thread, slot, file.RecordBases(file.Records[records[slot]]));
-    });
-    FSerial += records.size();
-}
-
-// A large record: its word indexes are built one per thread, then its
-// primers are searched one per thread.
-void TPairRun::SearchLarge(const TSequenceFile &file, const std::vector<std::size_t> &records) {
-    const std::size_t sizes = FPlan.WordSizes().size();
+    struct TPiece {
+        std::size_t Slot = 0;
+        std::int64_t From = 0, To = 0;
+        std::vector<TPrimerSite> Sites;
+    };
+    std::vector<TPiece> pieces;
     for (std::size_t slot = 0; slot < records.size(); ++slot) {
-        const std::string_view bases = file.RecordBases(file.Records[records[slot]]);
-        if (bases.size() < kLargeRecord)
-            continue;
-        std::vector<TWordIndex> indexes(sizes);
-        ForEachItem(sizes, FThreads, [&](std::size_t, std::size_t g) {
-            indexes[g].Build(bases, FPlan.WordSizes()[g]);
-        });
-        ForEachItem(FUsed.size(), FThreads, [&](std::size_t thread, std::size_t item) {
-            const std::size_t p = FUsed[item];
-            FSites[slot * FPlan.Count() + p] =
-                FFinders[thread]->Find(p, bases, FSerial + slot + 1, indexes[FPlan.WordSizeOf(p)]);
-        });
+        const auto length = static_cast<std::int64_t>(file.Records[records[slot]].Length);
+        for (std::int64_t from = 0; from < length; from += kPieceBases)
+            pieces.push_back(TPiece{slot, from, std::min(length, from + kPieceBases), {}});
     }
-}
-
-void TPairRun::SearchSmall(std::size_t thread, std::size_t slot, std::string_view bases) {
-    std::vector<TWordIndex> &indexes = FScratch[thread];
-    std::vector<bool> built(indexes.size(), false);
-    for (const std::size_t p : FUsed) {
-        const std::size_t g = FPlan.WordSizeOf(p);
-        if (!built[g])
-            indexes[g].Build(bases, FPlan.WordSizes()[g]), built[g] = true;
-        FSites[slot * FPlan.Count() + p] =
-            FFinders[thread]->Find(p, bases, FSerial + slot + 1, indexes[g]);
+    ForEachItem(pieces.size(), FThreads, [&](std::size_t thread, std::size_t item) {
+        TPiece &piece = pieces[item];
+        FFinders[thread]->Find(file.RecordBases(file.Records[records[piece.Slot]]), piece.From,
+                               piece.To, piece.Sites);
+    });
+    FSites.resize(records.size());
+    for (std::vector<TPrimerSite> &sites : FSites)
+        sites.clear();
+    for (TPiece &piece : pieces) {
+        std::vector<TPrimerSite> &to = FSites[piece.Slot];
+        if (to.empty())
+            to.swap(piece.Sites);
+        else
+            to.insert(to.end(), piece.Sites.begin(), piece.Sites.end());
     }
+    FRecords += static_cast<std::int64_t>(records.size());
 }
 
 void TPairRun::WriteBatch(const std::string &path, const TSequenceFile &file,
                           const std::vector<std::size_t> &records) {
+    FByPrimer.resize(FPlan.Count());
     for (std::size_t slot = 0; slot < records.size(); ++slot) {
-        const TSequenceRecord &record = file.Records[records[slot]];
-        const auto sites = [&](std::size_t primer) -> const std::vector<TPrimerSite> & {
-            return FSites[slot * FPlan.Count() + primer];
-        };
-        std::vector<TProduct> products;
+        for (std::vector<TPrimerSite> &sites : FByPrimer)
+            sites.clear();
+        for (const TPrimerSite &site : FSites[slot])
+            FByPrimer[site.Primer].push_back(site);
+        FProducts.clear();
         for (std::size_t i = 0; i < FPairs.size(); ++i) {
             if (!FOf[i].Searched)
                 continue;
-            std::vector<TProduct> made = PairProducts(sites(FOf[i].Forward), sites(FOf[i].Reverse),
-                                                      FOf[i].Forward == FOf[i].Reverse, FP.Window);
-            if (made.empty())
+            const std::size_t before = FProducts.size();
+            PairProducts(FByPrimer[FOf[i].Forward], FByPrimer[FOf[i].Reverse],
+                         FOf[i].Forward == FOf[i].Reverse, FP.Window, i, FProducts);
+            if (FProducts.size() == before)
                 continue;
-            FTally[i].Products += static_cast<std::int64_t>(made.size());
+            FTally[i].Products += static_cast<std::int64_t>(FProducts.size() - before);
             ++FTally[i].Records;
-            for (TProduct &product : made)
-                product.Pair = i;
-            products.insert(products.end(), made.begin(), made.end());
         }
-        SortProducts(products);
-        FOutputs.Write(path, record.Name, file.RecordBases(record), FNames, products);
+        if (FProducts.empty())
+            continue;
+        SortProducts(FProducts);
+        const TSequenceRecord &record = file.Records[records[slot]];
+        FOutputs.Write(path, record.Name, file.RecordBases(record), FNames, FProducts);
     }
-    FSites.clear();
 }
 
 } // namespace

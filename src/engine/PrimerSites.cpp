@@ -1,88 +1,109 @@
-// The primer search of the in-silico PCR over the probe search's core.
+// Primer sites with their energies, over the primer scan and the mismatch model.
 #include "engine/PrimerSites.hpp"
 
 #include "engine/SeedSearch.hpp"
 #include "engine/SiteTables.hpp"
-#include "hybrid/SiteMismatches.hpp"
+#include "sequence/Iupac.hpp"
+#include "thermo/OligoMismatch.hpp"
 #include "thermo/OligoModel.hpp"
-
-#include <algorithm>
-#include <map>
 
 namespace quintrel {
 
-std::int32_t ThreePrimeMismatches(std::string_view Primer, std::string_view Site,
-                                  std::int32_t Bases) {
-    // The primer's 3' base faces the site's first character.
-    const std::size_t k =
-        std::min<std::size_t>(static_cast<std::size_t>(std::max(Bases, 0)), Primer.size());
-    if (k == 0)
-        return 0;
-    return Compare(Primer.substr(Primer.size() - k), Site.substr(0, k));
+namespace {
+
+// Energies remembered per primer and thread before the memory is given back.
+constexpr std::size_t kMaxRemembered = 1 << 18;
+
+// The partner strand of a forward-strand window, 5'->3', as the probe search
+// writes a site: a letter that is no code becomes "X", which pairs with nothing.
+std::string PartnerOf(std::string_view window, bool plus) {
+    if (!plus)
+        return std::string(window);
+    std::string partner(window.rbegin(), window.rend());
+    for (char &c : partner) {
+        const char complement = IupacComplement(c);
+        c = complement != '\0' ? complement : 'X';
+    }
+    return partner;
+}
+
+} // namespace
+
+std::string PairingVariant(std::string_view Primer, std::string_view Window, bool Plus) {
+    std::string variant(Primer);
+    const std::size_t len = Primer.size();
+    for (std::size_t i = 0; i < len; ++i) {
+        const std::string_view bases = IupacBases(Primer[i]);
+        if (bases.size() <= 1)
+            continue;
+        // The base this primer position faces, read on the primer's strand.
+        const char facing = Plus ? Window[i] : IupacComplement(Window[len - 1 - i]);
+        variant[i] = bases.find(facing) != std::string_view::npos ? facing : bases.front();
+    }
+    return variant;
 }
 
 TPrimerPlan::TPrimerPlan(std::vector<std::string> Primers, const TPrimerRules &Rules)
     : FPrimers(std::move(Primers)), FRules(Rules) {
-    std::map<std::int32_t, std::size_t> groupOf;
+    std::vector<bool> wanted;
     for (const std::string &primer : FPrimers) {
-        TEntry entry;
         const auto len = static_cast<std::int32_t>(primer.size());
-        const std::int32_t wordSize = CalculateWordSize(len, Rules.Mismatches);
-        if (wordSize == 0)
-            entry.Why = std::to_string(Rules.Mismatches) +
-                        " mismatches leave no seed word in its " + std::to_string(len) + " bases";
+        std::string why;
+        if (len <= Rules.Mismatches)
+            why = std::to_string(Rules.Mismatches) + " mismatches leave no seed word in its " +
+                  std::to_string(len) + " bases";
         else if (primer.size() > MaxOligoLength)
-            entry.Why = "it has " + std::to_string(len) + " bases, more than the " +
-                        std::to_string(MaxOligoLength) + " the energy model takes";
-        if (entry.Why.empty()) {
-            entry.HitCutoff = CalculateHitCutoff(len, wordSize, Rules.Mismatches);
-            entry.Words = ProbeWords(primer, wordSize);
-            auto [it, fresh] = groupOf.try_emplace(wordSize, FWordSizes.size());
-            if (fresh)
-                FWordSizes.push_back(wordSize);
-            entry.Group = it->second;
-        }
-        FEntries.push_back(std::move(entry));
+            why = "it has " + std::to_string(len) + " bases, more than the " +
+                  std::to_string(MaxOligoLength) + " the energy model takes";
+        wanted.push_back(why.empty());
+        FWhy.push_back(std::move(why));
     }
+    FScan = std::make_unique<TPrimerScan>(FPrimers, wanted, Rules.Mismatches, Rules.ThreePrime);
 }
 
 TPrimerSiteFinder::TPrimerSiteFinder(const TPrimerPlan &Plan, const std::string &NNFile,
                                      const std::string &NNInitFile)
-    : FPlan(Plan), FDna(NNFile, NNInitFile) {}
+    : FPlan(Plan), FDna(NNFile, NNInitFile), FEnergies(2 * Plan.Count()) {}
 
-std::vector<TPrimerSite> TPrimerSiteFinder::Find(std::size_t Primer, std::string_view Bases,
-                                                 std::uint64_t Serial, const TWordIndex &Index) {
-    const std::string &primer = FPlan.Primer(Primer);
-    const TPrimerPlan::TEntry &entry = FPlan.Entry(Primer);
-    const TPrimerRules &rules = FPlan.Rules();
-    if (FSerial != Serial) {
-        FDna.SetSequence(std::string(Bases));
-        FSerial = Serial;
+const TPrimerSiteFinder::TEnergy &TPrimerSiteFinder::Energy(std::uint32_t Primer,
+                                                            std::string_view Window, bool Plus) {
+    TEnergies &known = FEnergies[2 * Primer + (Plus ? 0 : 1)];
+    if (const auto it = known.find(Window); it != known.end())
+        return it->second;
+    if (known.size() >= kMaxRemembered)
+        known.clear();
+    TEnergy energy;
+    const std::string site = PartnerOf(Window, Plus);
+    // A site with a letter that is no code pairs nowhere, as in the probe search.
+    if (site.find('X') == std::string::npos) {
+        const TPrimerRules &rules = FPlan.Rules();
+        const std::string primer = PairingVariant(FPlan.Primer(Primer), Window, Plus);
+        TOligoMismatch &oligo = FDna.OligoMismatch();
+        oligo.SetOligonucleotide(primer);
+        oligo.SetComplement(site);
+        oligo.SetCheckEnds(true);
+        oligo.CheckPairingProperties();
+        energy.G = oligo.GetGibbs();
+        energy.Kept = energy.G < rules.GCutoff;
+        if (energy.Kept)
+            energy.Tm = SiteTm(oligo, primer, site, rules.Na, rules.Conc);
     }
-    FSites.Clear();
-    FHybSites.Clear();
-    const auto length = static_cast<std::int32_t>(Bases.size());
-    HashProbe(FVotes, primer, entry.Words, Index, length, entry.HitCutoff, TStrand::tsboth, FSites);
-    KefHybridization(FDna, FSites, primer, static_cast<std::int32_t>(Primer), rules.Mismatches,
-                     rules.GCutoff, TAllowed::minorequal, TResultStorage::rsAllSites, FHybSites);
-    std::vector<TPrimerSite> found;
-    for (FHybSites.First(); FHybSites.Status() != linked::TStatus::EOL; FHybSites.Next()) {
-        const THybSite hyb = FHybSites.GetSite();
-        if (ThreePrimeMismatches(primer, hyb.Sequence, rules.ThreePrime) > 0)
+    return known.emplace(std::string(Window), energy).first->second;
+}
+
+void TPrimerSiteFinder::Find(std::string_view Bases, std::int64_t From, std::int64_t To,
+                             std::vector<TPrimerSite> &Sites) {
+    FRaw.clear();
+    FPlan.Scan().Scan(Bases, From, To, FRaw);
+    for (const TScanSite &raw : FRaw) {
+        const std::size_t len = FPlan.Primer(raw.Primer).size();
+        const TEnergy &energy =
+            Energy(raw.Primer, Bases.substr(static_cast<std::size_t>(raw.Start), len), raw.Plus);
+        if (!energy.Kept)
             continue;
-        TPrimerSite site;
-        site.Plus = hyb.Strand == TStrand::tsDirect;
-        ForwardSpan(hyb.Strand, hyb.Position, static_cast<std::int64_t>(primer.size()), length,
-                    site.Start, site.End);
-        site.Mismatches = Compare(primer, hyb.Sequence);
-        site.G = hyb.G;
-        site.Tm = SiteTm(FDna.OligoMismatch(), primer, hyb.Sequence, rules.Na, rules.Conc);
-        found.push_back(site);
+        Sites.push_back(TPrimerSite{raw.Start + 1, raw.Start + static_cast<std::int64_t>(len),
+                                    raw.Plus, raw.Mismatches, energy.G, energy.Tm, raw.Primer});
     }
-    std::sort(found.begin(), found.end(), [](const TPrimerSite &a, const TPrimerSite &b) {
-        return a.Start != b.Start ? a.Start < b.Start : a.Plus > b.Plus;
-    });
-    return found;
 }
 
 } // namespace quintrel

@@ -1,14 +1,16 @@
-// Where primers bind in one record: the seeded search and verification of
-// the probe search, run for each primer over both strands, with the 3'-end
-// rule of a PCR on top.
+// Where primers bind in one record: the primer-side seed scan finds the
+// sites, the mismatch model of the probe search gives each its free energy
+// and melting temperature, and the PCR's rules decide which count.
 #pragma once
 
-#include "engine/SeedSearch.hpp"
+#include "engine/PrimerScan.hpp"
 #include "hybrid/OligoWindows.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace quintrel {
@@ -25,6 +27,7 @@ struct TPrimerSite {
     std::int32_t Mismatches = 0; // over the whole primer
     double G = 0.0;              // kcal/mol
     double Tm = 0.0;             // degrees Celsius
+    std::uint32_t Primer = 0;    // index in the run's primer plan
 };
 
 // What decides whether a primer binds.
@@ -36,14 +39,14 @@ struct TPrimerRules {
     double Conc = 0.001;         // mol/L, likewise
 };
 
-// Mismatches of `Primer` in its last `Bases` bases (the whole primer when it
-// is shorter) against `Site`, the partner strand 5'->3' as the search writes
-// it, by the pairing rule of the mismatch count.
-std::int32_t ThreePrimeMismatches(std::string_view Primer, std::string_view Site,
-                                  std::int32_t Bases);
+// The primer as the energy model scores it against `Window` (the record's
+// forward strand under the site): each IUPAC code becomes the base that
+// pairs there, or, where none does, the first of its bases in the order
+// A, C, G, T. A primer of plain bases comes back as it is.
+std::string PairingVariant(std::string_view Primer, std::string_view Window, bool Plus);
 
-// The primers of a run made ready once: seed word sizes and codes. Only read
-// while records are searched, so that threads share it.
+// The primers of a run made ready once. Only read while records are
+// searched, so that threads share it.
 class TPrimerPlan {
 public:
     TPrimerPlan(std::vector<std::string> Primers, const TPrimerRules &Rules);
@@ -51,49 +54,54 @@ public:
     std::size_t Count() const { return FPrimers.size(); }
     const std::string &Primer(std::size_t i) const { return FPrimers[i]; }
     // Why primer i cannot be searched; empty when it can.
-    const std::string &Unsearchable(std::size_t i) const { return FEntries[i].Why; }
+    const std::string &Unsearchable(std::size_t i) const { return FWhy[i]; }
     const TPrimerRules &Rules() const { return FRules; }
-    // The distinct seed word sizes, and the one of primer i as an index into them.
-    const std::vector<std::int32_t> &WordSizes() const { return FWordSizes; }
-    std::size_t WordSizeOf(std::size_t i) const { return FEntries[i].Group; }
-
-    struct TEntry {
-        std::string Why;
-        std::int32_t HitCutoff = 0;
-        std::size_t Group = 0;
-        TProbeWords Words;
-    };
-    const TEntry &Entry(std::size_t i) const { return FEntries[i]; }
+    const TPrimerScan &Scan() const { return *FScan; }
+    // Bases a run of starts needs past its end to see all their sites.
+    std::int64_t Reach() const { return FScan->LongestPrimer(); }
 
 private:
     std::vector<std::string> FPrimers;
     TPrimerRules FRules;
-    std::vector<TEntry> FEntries;
-    std::vector<std::int32_t> FWordSizes;
+    std::vector<std::string> FWhy;
+    std::unique_ptr<TPrimerScan> FScan;
 };
 
-// The search of one thread: its own copy of the record and energy model
-// (scoring changes both), vote table and site lists, reused from record to
-// record.
+// The search of one thread: its own energy model (scoring changes it) and
+// the energies of the sites it has met, since a conserved site recurs in
+// many records of a database.
 class TPrimerSiteFinder {
 public:
     TPrimerSiteFinder(const TPrimerPlan &Plan, const std::string &NNFile,
                       const std::string &NNInitFile);
 
-    // Sites of primer `Primer` in `Bases`, whose words of the primer's seed
-    // size are indexed in `Index`; `Serial` names the record, so that a
-    // finder given the same record again keeps its copy. Sites come ordered
-    // by Start, the Plus one first at a tie.
-    std::vector<TPrimerSite> Find(std::size_t Primer, std::string_view Bases, std::uint64_t Serial,
-                                  const TWordIndex &Index);
+    // Appends to Sites every site of every primer in `Bases` whose start
+    // (0-based) lies in [From, To) and whose free energy is under the
+    // cutoff, in order of Start, the Plus one first at a tie, then primer.
+    void Find(std::string_view Bases, std::int64_t From, std::int64_t To,
+              std::vector<TPrimerSite> &Sites);
 
 private:
+    struct TEnergy {
+        double G = 0.0, Tm = 0.0;
+        bool Kept = false;
+    };
+    const TEnergy &Energy(std::uint32_t Primer, std::string_view Window, bool Plus);
+
+    // Looked up by the record's bases in place, without a copy.
+    struct THash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const {
+            return std::hash<std::string_view>{}(s);
+        }
+    };
+    using TEnergies = std::unordered_map<std::string, TEnergy, THash, std::equal_to<>>;
+
     const TPrimerPlan &FPlan;
     TDNAoligoMismatch FDna;
-    std::uint64_t FSerial = 0; // of the record held in FDna, 0 none
-    TVoteTable FVotes;
-    TSitesList FSites;
-    THybSitesList FHybSites;
+    std::vector<TScanSite> FRaw;
+    // By primer and strand (Plus first): the site's forward-strand bases.
+    std::vector<TEnergies> FEnergies;
 };
 
 } // namespace quintrel

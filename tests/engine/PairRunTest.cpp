@@ -4,6 +4,7 @@
 
 #include "EngineTestFiles.hpp"
 #include "PcrOracle.hpp"
+#include "sequence/Iupac.hpp"
 #include "thermo/EnergyFilePaths.hpp"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,12 @@ public:
             c = "ACGT"[Uniform(0, 3)];
         return s;
     }
+    // A copy of the primer: each IUPAC code one of its bases, then the
+    // substitutions.
     std::string Mutated(std::string primer) {
+        for (char &c : primer)
+            if (const std::string_view bases = IupacBases(c); bases.size() > 1)
+                c = bases[static_cast<std::size_t>(Uniform(0, static_cast<int>(bases.size()) - 1))];
         for (int k = std::max(0, Uniform(-3, 4)); k > 0; --k) {
             char &c =
                 primer[static_cast<std::size_t>(Uniform(0, static_cast<int>(primer.size()) - 1))];
@@ -102,6 +108,8 @@ TEST_F(PairRunTest, ProductsEqualTheBruteForcePairingOfBruteForceSites) {
     for (int i = 0; i < 3; ++i)
         pairs.push_back({"pair" + std::to_string(i), draw.Random(18 + i), draw.Random(22 - i), 0});
     pairs.push_back({"one_primer", pairs[0].Forward, pairs[0].Forward, 0});
+    // Degenerate primers: codes of two, three and four bases, one near a 3' end.
+    pairs.push_back({"degenerate", "GTGCCAGCMGCCGCGGTAA", "GGACTACHVGGGTWTCTNAT", 0});
     std::vector<std::string> records;
     std::string fasta;
     for (int r = 0; r < 24; ++r) {
@@ -113,7 +121,7 @@ TEST_F(PairRunTest, ProductsEqualTheBruteForcePairingOfBruteForceSites) {
         int m, threePrime;
         std::int64_t min, max;
     };
-    std::set<int> kinds;
+    std::set<int> kinds, pairsFound;
     for (const Case c : {Case{0, 0, 50, 2000}, Case{1, 0, 50, 2000}, Case{2, 3, 50, 2000},
                          Case{3, 0, 120, 400}, Case{3, 3, 50, 2000}, Case{2, 0, 60, 300}}) {
         SCOPED_TRACE(testing::Message() << "m " << c.m << " 3' " << c.threePrime << " length "
@@ -151,7 +159,9 @@ TEST_F(PairRunTest, ProductsEqualTheBruteForcePairingOfBruteForceSites) {
             const std::vector<std::string> f = Fields(line);
             ASSERT_EQ(f.size(), 12u) << line;
             const std::string pair = f[2].substr(0, f[2].find(':'));
-            const int index = pair == "one_primer" ? 3 : pair.back() - '0';
+            const int index = pair == "one_primer"   ? 3
+                              : pair == "degenerate" ? 4
+                                                     : pair.back() - '0';
             const int kind = f[2].ends_with(":FF") ? 2 : f[2].ends_with(":RR") ? 3 : -1;
             got.emplace_back(std::stoi(f[1].substr(3)),
                              OracleProduct{std::stoll(f[3]), std::stoll(f[4]), index, kind,
@@ -159,8 +169,10 @@ TEST_F(PairRunTest, ProductsEqualTheBruteForcePairingOfBruteForceSites) {
             EXPECT_EQ(std::stoll(f[5]), std::stoll(f[4]) - std::stoll(f[3]) + 1);
         }
         // The planted records hold every kind of product, mismatched ones too.
-        for (const auto &[record, product] : expected)
+        for (const auto &[record, product] : expected) {
             kinds.insert(std::get<3>(product));
+            pairsFound.insert(std::get<2>(product));
+        }
         EXPECT_GT(expected.size(), 15u);
         // The table does not tell forward-reverse from reverse-forward: the
         // oracle's kinds 0 and 1 both read as -1.
@@ -170,6 +182,7 @@ TEST_F(PairRunTest, ProductsEqualTheBruteForcePairingOfBruteForceSites) {
         EXPECT_EQ(got, expected);
     }
     EXPECT_EQ(kinds.size(), 4u);
+    EXPECT_EQ(pairsFound.size(), pairs.size());
 }
 
 } // namespace
