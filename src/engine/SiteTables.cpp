@@ -73,11 +73,8 @@ void TSiteTables::Write(const std::vector<TSiteRow> &Rows) {
     }
 }
 
-void TSiteTables::Commit() {
-    if (FSites)
-        FSites->Commit();
-    if (FBed)
-        FBed->Commit();
+void TSiteTables::Commit(OutputWriter &Results) {
+    OutputWriter::CommitAll({&Results, FSites.get(), FBed.get()});
 }
 
 } // namespace quintrel

@@ -60,7 +60,9 @@ public:
     // Whether either file is written (rows need not be made otherwise).
     bool Wanted() const { return FSites || FBed; }
     void Write(const std::vector<TSiteRow> &Rows);
-    void Commit();
+    // Commits the run's results file together with both tables: all of
+    // them, or none.
+    void Commit(OutputWriter &Results);
 
 private:
     std::unique_ptr<OutputWriter> FSites;
