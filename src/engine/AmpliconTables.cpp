@@ -92,10 +92,7 @@ void TAmpliconOutputs::Write(std::string_view TargetFile, std::string_view Recor
 }
 
 void TAmpliconOutputs::Commit() {
-    if (FTable)
-        FTable->Commit();
-    if (FFasta)
-        FFasta->Commit();
+    OutputWriter::CommitAll({FTable.get(), FFasta.get()});
 }
 
 } // namespace quintrel

@@ -40,6 +40,7 @@ public:
     // names its entry of PairNames.
     void Write(std::string_view TargetFile, std::string_view Record, std::string_view Bases,
                const std::vector<std::string> &PairNames, const std::vector<TProduct> &Products);
+    // Both files, or neither.
     void Commit();
 
 private:

@@ -6,7 +6,9 @@
 #include "engine/AmpliconTables.hpp"
 #include "engine/PrimerSites.hpp"
 #include "sequence/SequenceFile.hpp"
+#include "text/FileIdentity.hpp"
 #include "text/Threads.hpp"
+#include "thermo/EnergyFileChecks.hpp"
 
 #include <atomic>
 #include <functional>
@@ -212,6 +214,16 @@ void TPairRun::WriteBatch(const std::string &path, const TSequenceFile &file,
 
 TPairSummary RunPairs(const std::vector<TPrimerPair> &PairList, const TKEFparameters &Run,
                       const TPairParameters &Pairs, std::ostream &Out) {
+    std::vector<TRunFile> inputs{{"target list", Run.DNAListFileName},
+                                 {"pairs file", Pairs.PairsFile},
+                                 {"energy file", Run.NNFile},
+                                 {"initiation energy file", Run.NNInitFile}};
+    for (const std::string &target : Run.DNAFileList)
+        inputs.push_back({"target", target});
+    RefuseOutputsOverInputs(
+        {{"product table", Pairs.AmpliconFile}, {"product FASTA", Pairs.AmpliconFasta}}, inputs);
+    CheckMismatchEnergyFile(Run.NNFile);
+    CheckMismatchInitFile(Run.NNInitFile);
     return TPairRun(PairList, Run, Pairs, Out).Run();
 }
 

@@ -37,7 +37,9 @@ struct TPairSummary {
 // Searches both primers of every pair in every record of the targets of
 // `Run.DNAFileList` with the run's mismatches, free energy cutoff, Na, Conc
 // and threads (both strands), pairs their sites into products and writes the
-// outputs named in `Pairs` (complete or absent). Progress lines and
+// outputs named in `Pairs` (both complete, or neither). An output that names
+// an input of the run or the other output is refused (IoError) before
+// anything is read in full. Progress lines and
 // warnings go to Out; failures are thrown (IoError,
 // InputError). The bytes written do not depend on the number of threads.
 TPairSummary RunPairs(const std::vector<TPrimerPair> &PairList, const TKEFparameters &Run,

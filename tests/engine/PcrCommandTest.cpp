@@ -72,6 +72,19 @@ TEST(PcrCommandTest, BadPairsFilesStopWithStatus1AndNoOutput) {
     }
 }
 
+TEST(PcrCommandTest, AnOutputOverAnInputIsRefusedAndTheInputKept) {
+    ScratchDir dir;
+    const std::string list = dir.Write("targets.txt", "tests/engine/data/pcr_targets.fa\n");
+    const std::string text = "a\tACGTACGTACGTACGT\tACGTACGTACGTACGT\n";
+    const std::string pairs = dir.Write("pairs.tsv", text);
+    const Outcome o = Kef(dir, "-TARGETLIST " + list + " -PAIRS " + pairs + " -AMPLICONFASTA " +
+                                   dir.File("p.fa") + " -AMPLICONFILE " + pairs);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find(pairs), std::string::npos) << o.err;
+    EXPECT_EQ(Slurp(pairs), text);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("p.fa")));
+}
+
 TEST(PcrCommandTest, OptionsOfTheOtherModeAreUsageErrors) {
     ScratchDir dir;
     const std::string pcr = "-TARGETLIST t.txt -PAIRS p.tsv ";
