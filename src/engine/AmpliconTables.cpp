@@ -2,11 +2,24 @@
 #include "engine/AmpliconTables.hpp"
 
 #include "sequence/Iupac.hpp"
-#include "text/TextUtils.hpp"
 
 #include <algorithm>
+#include <charconv>
 
 namespace quintrel {
+
+namespace {
+
+// Two decimals as "%.2f" writes them (both round the exact binary value
+// half to even), without printf's cost on a table of a million rows.
+void AppendTwoDecimals(std::string &line, double value) {
+    char text[64];
+    const auto [end, ec] =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2);
+    line.append(text, ec == std::errc() ? end : text);
+}
+
+} // namespace
 
 std::string ProductLabel(const std::string &Pair, TProductKind Kind) {
     switch (Kind) {
@@ -42,10 +55,11 @@ std::string AmpliconTableLine(std::string_view TargetFile, std::string_view Reco
     field(std::to_string(Product.End - Product.Start + 1));
     field(std::to_string(forward.Mismatches));
     field(std::to_string(reverse.Mismatches));
-    field(FormatReal("%.2f", forward.G));
-    field(FormatReal("%.2f", reverse.G));
-    field(FormatReal("%.2f", forward.Tm + 0.0)); // + 0.0 turns -0.0 into 0.0
-    line += FormatReal("%.2f", reverse.Tm + 0.0);
+    for (const double value : {forward.G, reverse.G, forward.Tm + 0.0, reverse.Tm + 0.0}) {
+        AppendTwoDecimals(line, value); // + 0.0 above turns a Tm of -0.0 into 0.0
+        line += '\t';
+    }
+    line.pop_back();
     return line;
 }
 

@@ -3,12 +3,12 @@
 //
 // Pigeonhole: a primer split into Mismatches + 1 parts keeps at least one
 // part without a mismatch at any site it binds. Each part of each primer,
-// on either strand, contributes a key of W bases (W the same for all, at most
-// 8, the window of the part that has the fewest variants), expanded to every
-// plain word its IUPAC codes stand for. One pass over the record's words of W
-// bases then names every candidate start, and each candidate is counted in
-// full. A site found through several parts is kept through the first of them
-// whose key pairs, so each site comes out once.
+// on either strand, contributes a key of W bases (the primer's part length,
+// at most 8; the window of the part with the fewest variants), expanded to
+// every plain word its IUPAC codes stand for. Keys of one length share a
+// table; one pass over the record's words of each length then names every
+// candidate start, and each candidate is counted in full. A site found through several parts is
+// kept through the first of them whose key pairs, so each site comes out once.
 //
 // Pairing rule: a primer position pairs with a target base (on the strand
 // the primer reads) when the base is one of its code's bases; a target
@@ -43,7 +43,6 @@ public:
     void Scan(std::string_view Bases, std::int64_t From, std::int64_t To,
               std::vector<TScanSite> &Sites) const;
 
-    std::int32_t KeyLength() const { return FW; }
     std::int64_t LongestPrimer() const { return FLongest; }
 
 private:
@@ -55,24 +54,36 @@ private:
         bool Plus = true;
         std::vector<std::uint8_t> Masks;
         std::int32_t TailFrom = 0, TailTo = 0; // the 3' bases that must pair
+        std::int32_t W = 0;                    // key length
         std::vector<std::int32_t> KeyAt;       // start of each part's key
     };
     struct TSeed {
         std::uint32_t Oriented = 0;
         std::uint32_t Part = 0;
     };
+    // The seeds of the keys of one length, by code: those of code c are
+    // Seeds[Offsets[c]] up to Seeds[Offsets[c + 1]].
+    struct TTable {
+        std::int32_t W = 0;
+        std::vector<std::uint32_t> Offsets;
+        std::vector<TSeed> Seeds;
+    };
     void AddOriented(std::uint32_t primer, bool plus, const std::string &text);
-    std::int32_t BestKey(const TOriented &o, std::int32_t from, std::int32_t to) const;
+    void BuildTable(std::int32_t w);
+    static std::int32_t BestKey(const TOriented &o, std::int32_t from, std::int32_t to);
+    void Candidates(const TTable &table, std::uint32_t code, std::int64_t p, std::string_view bases,
+                    std::int64_t from, std::int64_t to, std::vector<TScanSite> &sites) const;
     bool Counted(const TOriented &o, std::uint32_t part, std::string_view bases, std::int64_t start,
                  std::int32_t &mismatches) const;
 
     std::int32_t FMismatches = 0;
     std::int32_t FThreePrime = 0;
-    std::int32_t FW = 0;
     std::int64_t FLongest = 0;
     std::vector<TOriented> FOriented;
-    std::vector<std::uint32_t> FOffsets; // seeds of key code c: [FOffsets[c], FOffsets[c + 1])
-    std::vector<TSeed> FSeeds;
+    std::vector<TTable> FTables; // by increasing key length
+    // By the code of 8 bases: bit t set when table t has seeds for the
+    // code's last W bases, so that most positions cost one byte read.
+    std::vector<std::uint8_t> FAny;
 };
 
 } // namespace quintrel
