@@ -6,7 +6,10 @@
 # 1. E. coli, the degenerate panel at m = 0 with -THREEPRIME 3: the products
 #    per pair (515F/806R, 27F/1492R and 341F/785R give one per rRNA operon).
 # 2. E. coli, pairs without degenerate positions at m = 0: kef's products
-#    against seqkit amplicon's, row by row (record, start, end, pair).
+#    against seqkit amplicon's, row by row (start, end, pair). seqkit gives
+#    one product (the longest) per pair and record, so it reads the genome
+#    as windows of 10 kb every 8 kb (seqkit sliding), which hold every
+#    product of at most 2 kb whole, and its rows are put back on the genome.
 # 3. The database, the ten degenerate pairs at m = 2 with -THREEPRIME 3:
 #    kef with the default threads against seqkit amplicon -m 2 -j 2 and
 #    primersearch -mismatchpercent 10 (one thread; skipped when
@@ -51,23 +54,26 @@ timed() {
     echo "$secs" >"$work/last"
 }
 
-kef_pcr() { # target list, pairs, mismatches, 3' bases, table
-    "$bin/kef" -TARGETLIST "$1" -PAIRS "$2" -MISMATCHES "$3" -THREEPRIME "$4" -AMPLICONFILE "$5"
-}
+kef="$bin/kef"
 
 echo "== E. coli 536 ($genome)"
 echo "$work/genome.fa" >"$work/genome.list"
 timed "kef -PAIRS degenerate panel, m 0, 3' 3" \
-    kef_pcr "$work/genome.list" "$work/degenerate.tsv" 0 3 "$work/ecoli.tsv"
+    "$kef" -TARGETLIST "$work/genome.list" -PAIRS "$work/degenerate.tsv" -MISMATCHES 0 \
+    -THREEPRIME 3 -AMPLICONFILE "$work/ecoli.tsv"
 awk -F'\t' 'NR > 1 { n[$3]++ } END { for (p in n) print "  " p ": " n[p] " products" }' \
     "$work/ecoli.tsv" | sort
 
-timed "kef -PAIRS plain pairs, m 0" kef_pcr "$work/genome.list" "$work/plain.tsv" 0 0 "$work/plain_kef.tsv"
-timed "seqkit amplicon plain pairs, m 0" \
-    seqkit amplicon -j 2 -m 0 --bed -p "$work/plain.tsv" -o "$work/plain_seqkit.bed" "$work/genome.fa"
-awk -F'\t' 'NR > 1 { split($2, id, " "); print id[1] "\t" $4 "\t" $5 "\t" $3 }' \
-    "$work/plain_kef.tsv" | sort -u >"$work/kef.rows"
-awk -F'\t' '{ print $1 "\t" $2 + 1 "\t" $3 "\t" $4 }' "$work/plain_seqkit.bed" | sort -u >"$work/seqkit.rows"
+timed "kef -PAIRS plain pairs, m 0" "$kef" -TARGETLIST "$work/genome.list" \
+    -PAIRS "$work/plain.tsv" -MISMATCHES 0 -AMPLICONFILE "$work/plain_kef.tsv"
+seqkit sliding -W 10000 -s 8000 "$work/genome.fa" >"$work/windows.fa" 2>/dev/null
+timed "seqkit amplicon plain pairs, m 0 (windows)" \
+    seqkit amplicon -j 2 -m 0 --bed -p "$work/plain.tsv" -o "$work/plain_seqkit.bed" "$work/windows.fa"
+awk -F'\t' 'NR > 1 { print $4 "\t" $5 "\t" $3 }' "$work/plain_kef.tsv" | sort -u >"$work/kef.rows"
+# seqkit counts a product on the minus strand on the window's reverse complement.
+awk -F'\t' '{ split($1, w, "_sliding:"); split(w[2], at, "-"); o = at[1] - 1; n = at[2] - o
+               s = $2 + 1; e = $3; if ($6 == "-") { s = n - $3 + 1; e = n - $2 }
+               print o + s "\t" o + e "\t" $4 }' "$work/plain_seqkit.bed" | sort -u >"$work/seqkit.rows"
 echo "  products: kef $(wc -l <"$work/kef.rows"), seqkit $(wc -l <"$work/seqkit.rows"), in both $(comm -12 "$work/kef.rows" "$work/seqkit.rows" | wc -l)"
 comm -3 "$work/kef.rows" "$work/seqkit.rows" | head -5
 
@@ -81,7 +87,8 @@ echo "== rRNA database ($db, $(grep -c '>' "$db") records)"
 echo "$db" >"$work/db.list"
 cat "$db" >/dev/null # read once, so that every program finds it in the page cache
 timed "kef -PAIRS 10 degenerate pairs, m 2, 3' 3" \
-    kef_pcr "$work/db.list" "$work/degenerate.tsv" 2 3 "$work/db_kef.tsv"
+    "$kef" -TARGETLIST "$work/db.list" -PAIRS "$work/degenerate.tsv" -MISMATCHES 2 \
+    -THREEPRIME 3 -AMPLICONFILE "$work/db_kef.tsv"
 kef_secs=$(cat "$work/last")
 echo "  products: $(($(wc -l <"$work/db_kef.tsv") - 1)) in $(awk -F'\t' 'NR > 1 { print $2 }' "$work/db_kef.tsv" | sort -u | wc -l) records"
 timed "seqkit amplicon -m 2 -j 2, 10 pairs" \
