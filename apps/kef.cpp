@@ -4,6 +4,7 @@
 // 2 bad command line.
 #include "cli/KefParam.hpp"
 #include "cli/SorvelParam.hpp"
+#include "engine/DatabaseRun.hpp"
 #include "engine/PairRun.hpp"
 #include "engine/RunDriver.hpp"
 #include "results/ResultsMerge.hpp"
@@ -42,8 +43,7 @@ int DataFailure(const char *what) {
 // Joins the results files of runs over parts of one target list.
 int Merge(const kefparam::TKefRun &run) {
     const TKEFparameters &p = run.Parameters;
-    const TMergeSummary done =
-        MergeListed(run.MergeList, {p.ResultsFile, p.SitesFile, p.BedFile});
+    const TMergeSummary done = MergeListed(run.MergeList, {p.ResultsFile, p.SitesFile, p.BedFile});
     std::cout << done.Shards << " results files merged: " << done.Targets
               << " target sequences...\n"
               << "Results written to " << p.ResultsFile << "\n"
@@ -52,19 +52,39 @@ int Merge(const kefparam::TKefRun &run) {
 }
 
 // An in-silico PCR of every primer pair; one summary line per pair.
-int Pcr(const kefparam::TKefRun &run) {
-    const TKEFparameters &p = run.Parameters;
+int Pcr(kefparam::TKefRun &run) {
+    TKEFparameters &p = run.Parameters;
+    if (run.Database.DatabaseFile.empty())
+        ReadDNAList(p);
     const std::vector<TPrimerPair> pairs = ReadPairFile(run.Pairs.PairsFile);
-    std::cout << p.DNAFileList.size() << " target sequences read...\n"
-              << pairs.size() << " primer pairs read ...\n";
-    const TPairSummary summary = RunPairs(pairs, p, run.Pairs, std::cout);
+    if (run.Database.DatabaseFile.empty())
+        std::cout << p.DNAFileList.size() << " target sequences read...\n";
+    std::cout << pairs.size() << " primer pairs read ...\n";
+    const TPairSummary summary = RunPairs(pairs, p, run.Pairs, run.Database, std::cout);
     for (std::size_t i = 0; i < pairs.size(); ++i)
         std::cout << "Pair " << pairs[i].Name << ": " << summary.Pairs[i].Products
                   << " products in " << summary.Pairs[i].Records << " of " << summary.Records
                   << " records\n";
-    for (const std::string &file : {run.Pairs.AmpliconFile, run.Pairs.AmpliconFasta})
+    for (const std::string &file :
+         {run.Pairs.AmpliconFile, run.Pairs.AmpliconFasta, run.Database.CoverageFile})
         if (!file.empty())
             std::cout << "Products written to " << file << "\n";
+    std::cout << "Finished! ... \n";
+    return kExitDone;
+}
+
+// Every record of one database a target; coverage by taxonomic group.
+int RunDatabase(kefparam::TKefRun &run) {
+    const TKEFparameters &p = run.Parameters;
+    const TDatabaseOptions &d = run.Database;
+    TProbes probes;
+    ReadProbes(run.Parameters, probes);
+    std::cout << probes.size() << " probes read ...\n";
+    RunKefDatabase(probes, p, d, std::cout);
+    for (const std::string *file :
+         {&p.ResultsFile, &p.SitesFile, &p.BedFile, &d.CoverageFile, &d.MissedFile})
+        if (!file->empty())
+            std::cout << "Results written to " << *file << "\n";
     std::cout << "Finished! ... \n";
     return kExitDone;
 }
@@ -77,9 +97,11 @@ int Run(kefparam::TKefRun &run) {
         p.NNFile = FindDataFile(MismatchEnergyFile);
     if (p.NNInitFile.empty())
         p.NNInitFile = FindDataFile(MismatchInitFile);
-    ReadDNAList(p);
     if (!run.Pairs.PairsFile.empty())
         return Pcr(run);
+    if (!run.Database.DatabaseFile.empty())
+        return RunDatabase(run);
+    ReadDNAList(p);
     TProbes probes;
     ReadProbes(p, probes);
     std::cout << p.DNAFileList.size() << " target sequences read...\n"

@@ -2,6 +2,7 @@
 // record. Names are matched in any letter case; so are the word values.
 #pragma once
 
+#include "engine/DatabaseRun.hpp"
 #include "engine/PairRun.hpp"
 #include "engine/RunDriver.hpp"
 #include "text/TextUtils.hpp"
@@ -14,9 +15,10 @@ namespace quintrel::kefparam {
 // What the command line asks for.
 struct TKefRun {
     TKEFparameters Parameters;
-    bool Draft = false;    // run the draft variant
-    std::string MergeList; // -MERGE: join these results files instead of searching
-    TPairParameters Pairs; // -PAIRS: an in-silico PCR instead of a probe search
+    bool Draft = false;        // run the draft variant
+    std::string MergeList;     // -MERGE: join these results files instead of searching
+    TPairParameters Pairs;     // -PAIRS: an in-silico PCR instead of a probe search
+    TDatabaseOptions Database; // -DATABASE and the outputs by record and group
 };
 
 // Defaults: 2 mismatches, cutoff 0.0 kcal/mol, both strands, at most

@@ -105,8 +105,8 @@ void TAmpliconOutputs::Write(std::string_view TargetFile, std::string_view Recor
     }
 }
 
-void TAmpliconOutputs::Commit() {
-    OutputWriter::CommitAll({FTable.get(), FFasta.get()});
+void TAmpliconOutputs::Commit(OutputWriter *Also) {
+    OutputWriter::CommitAll({FTable.get(), FFasta.get(), Also});
 }
 
 } // namespace quintrel

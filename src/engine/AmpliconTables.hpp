@@ -40,8 +40,8 @@ public:
     // names its entry of PairNames.
     void Write(std::string_view TargetFile, std::string_view Record, std::string_view Bases,
                const std::vector<std::string> &PairNames, const std::vector<TProduct> &Products);
-    // Both files, or neither.
-    void Commit();
+    // Both files and `Also` (when not null), or none of them.
+    void Commit(OutputWriter *Also = nullptr);
 
 private:
     std::unique_ptr<OutputWriter> FTable;

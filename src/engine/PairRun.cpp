@@ -44,14 +44,17 @@ void ForEachItem(std::size_t Count, std::size_t Threads,
 class TPairRun {
 public:
     TPairRun(const std::vector<TPrimerPair> &Pairs, const TKEFparameters &Run,
-             const TPairParameters &P, std::ostream &Out);
+             const TPairParameters &P, const TDatabaseOptions &Database, std::ostream &Out);
     TPairSummary Run();
 
 private:
     static std::vector<std::string> DistinctPrimers(const std::vector<TPrimerPair> &pairs,
                                                     std::vector<TPairPrimers> &of);
     void WarnUnsearchable();
-    void SearchTarget(std::int32_t number, const std::string &path);
+    void SearchTarget(std::int32_t number, const std::string &path, const TSequenceFile &file);
+    void OpenDatabase(const TSequenceFile &file);
+    void Count(std::size_t record, std::size_t pair, std::size_t from);
+    void CommitOutputs();
     void SearchBatch(const TSequenceFile &file, const std::vector<std::size_t> &records);
     void WriteBatch(const std::string &path, const TSequenceFile &file,
                     const std::vector<std::size_t> &records);
@@ -59,6 +62,7 @@ private:
     const std::vector<TPrimerPair> &FPairs;
     const TKEFparameters &FRun;
     const TPairParameters &FP;
+    const TDatabaseOptions &FDatabase;
     std::ostream &FOut;
     std::vector<TPairPrimers> FOf; // by pair
     TPrimerPlan FPlan;
@@ -71,13 +75,17 @@ private:
     std::vector<std::vector<TPrimerSite>> FSites;    // by batch slot, in order of Start
     std::vector<std::vector<TPrimerSite>> FByPrimer; // one record's, reused
     std::vector<TProduct> FProducts;                 // one record's, reused
+    // A database run's coverage by pair and group.
+    TLineageGroups FGroups;
+    std::unique_ptr<TCoverageCounts> FCounts;
+    std::unique_ptr<OutputWriter> FCoverage;
 };
 
 TPairRun::TPairRun(const std::vector<TPrimerPair> &Pairs, const TKEFparameters &Run,
-                   const TPairParameters &P, std::ostream &Out)
-    : FPairs(Pairs), FRun(Run), FP(P), FOut(Out),
+                   const TPairParameters &P, const TDatabaseOptions &Database, std::ostream &Out)
+    : FPairs(Pairs), FRun(Run), FP(P), FDatabase(Database), FOut(Out),
       FPlan(DistinctPrimers(Pairs, FOf),
-            TPrimerRules{Run.Mismatches, P.ThreePrime, Run.GCutoff, Run.Na, Run.Conc}),
+            TPrimerRules{Run.Mismatches, P.ThreePrime, Run.GCutoff, Run.Conditions, Run.Conc}),
       FThreads(ThreadsFor(Run.Threads)), FOutputs(P.AmpliconFile, P.AmpliconFasta),
       FTally(Pairs.size()) {
     for (const TPrimerPair &pair : Pairs)
@@ -118,19 +126,63 @@ void TPairRun::WarnUnsearchable() {
 
 TPairSummary TPairRun::Run() {
     WarnUnsearchable();
-    for (std::size_t n = 0; n < FRun.DNAFileList.size(); ++n)
-        SearchTarget(static_cast<std::int32_t>(n + 1), FRun.DNAFileList[n]);
-    FOutputs.Commit();
+    if (!FDatabase.DatabaseFile.empty()) {
+        const TSequenceFile file = ReadDatabase(FDatabase.DatabaseFile);
+        OpenDatabase(file);
+        SearchTarget(1, FDatabase.DatabaseFile, file);
+    } else {
+        for (std::size_t n = 0; n < FRun.DNAFileList.size(); ++n)
+            SearchTarget(static_cast<std::int32_t>(n + 1), FRun.DNAFileList[n],
+                         ReadSequenceFile(FRun.DNAFileList[n]));
+    }
+    CommitOutputs();
     return TPairSummary{FTally, FRecords};
 }
 
-void TPairRun::SearchTarget(std::int32_t number, const std::string &path) {
-    const TSequenceFile file = ReadSequenceFile(path);
+void TPairRun::OpenDatabase(const TSequenceFile &file) {
+    FGroups = DatabaseGroups(file, FDatabase);
+    if (FDatabase.CoverageFile.empty())
+        return;
+    if (FGroups.WithoutLineage() > 0)
+        FOut << "Warning: " << FGroups.WithoutLineage() << " of " << FGroups.Records()
+             << " records have no lineage and count in the group all only\n";
+    FCounts = std::make_unique<TCoverageCounts>(FPairs.size(), FRun.Mismatches, FGroups);
+    FCoverage = std::make_unique<OutputWriter>(FDatabase.CoverageFile);
+}
+
+void TPairRun::CommitOutputs() {
+    if (FCoverage) {
+        std::vector<TCoverageLabel> labels;
+        for (const TPrimerPair &pair : FPairs)
+            labels.push_back({pair.Name, pair.Forward + "/" + pair.Reverse});
+        FCoverage->WriteLine(CoverageHeader(FRun.Mismatches));
+        WriteCoverageRows(*FCounts, labels,
+                          [this](std::string_view text) { FCoverage->Write(text); });
+    }
+    FOutputs.Commit(FCoverage.get());
+}
+
+// A record amplified by a pair counts at the mismatches of its best product,
+// each product judged by its worse primer.
+void TPairRun::Count(std::size_t record, std::size_t pair, std::size_t from) {
+    if (!FCounts)
+        return;
+    std::int32_t fewest = FRun.Mismatches;
+    for (std::size_t i = from; i < FProducts.size(); ++i)
+        fewest =
+            std::min(fewest, std::max(FProducts[i].Left.Mismatches, FProducts[i].Right.Mismatches));
+    FCounts->Add(record, pair, fewest);
+}
+
+void TPairRun::SearchTarget(std::int32_t number, const std::string &path,
+                            const TSequenceFile &file) {
     std::vector<std::size_t> searched;
     for (std::size_t r = 0; r < file.Records.size(); ++r)
         if (file.Records[r].Length > 0)
             searched.push_back(r);
-        else if (file.Records.size() > 1) // a lone record is a plain target, empty or not
+        // A lone record is a plain target, empty or not; a database's empty
+        // record is one not amplified.
+        else if (file.Records.size() > 1 && FDatabase.DatabaseFile.empty())
             FOut << "Warning: target " << number << " (" << path << "), record \""
                  << file.Records[r].Name << "\" at line " << file.Records[r].Line
                  << " has no bases and is skipped\n";
@@ -201,6 +253,7 @@ void TPairRun::WriteBatch(const std::string &path, const TSequenceFile &file,
                 continue;
             FTally[i].Products += static_cast<std::int64_t>(FProducts.size() - before);
             ++FTally[i].Records;
+            Count(records[slot], i, before);
         }
         if (FProducts.empty())
             continue;
@@ -213,18 +266,23 @@ void TPairRun::WriteBatch(const std::string &path, const TSequenceFile &file,
 } // namespace
 
 TPairSummary RunPairs(const std::vector<TPrimerPair> &PairList, const TKEFparameters &Run,
-                      const TPairParameters &Pairs, std::ostream &Out) {
+                      const TPairParameters &Pairs, const TDatabaseOptions &Database,
+                      std::ostream &Out) {
     std::vector<TRunFile> inputs{{"target list", Run.DNAListFileName},
+                                 {"database", Database.DatabaseFile},
+                                 {"taxonomy map", Database.TaxonomyFile},
                                  {"pairs file", Pairs.PairsFile},
                                  {"energy file", Run.NNFile},
                                  {"initiation energy file", Run.NNInitFile}};
     for (const std::string &target : Run.DNAFileList)
         inputs.push_back({"target", target});
-    RefuseOutputsOverInputs(
-        {{"product table", Pairs.AmpliconFile}, {"product FASTA", Pairs.AmpliconFasta}}, inputs);
+    RefuseOutputsOverInputs({{"product table", Pairs.AmpliconFile},
+                             {"product FASTA", Pairs.AmpliconFasta},
+                             {"coverage table", Database.CoverageFile}},
+                            inputs);
     CheckMismatchEnergyFile(Run.NNFile);
     CheckMismatchInitFile(Run.NNInitFile);
-    return TPairRun(PairList, Run, Pairs, Out).Run();
+    return TPairRun(PairList, Run, Pairs, Database, Out).Run();
 }
 
 } // namespace quintrel

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/Amplicons.hpp"
+#include "engine/DatabaseRun.hpp"
 #include "engine/RunDriver.hpp"
 #include "sequence/PairFile.hpp"
 
@@ -35,14 +36,19 @@ struct TPairSummary {
 };
 
 // Searches both primers of every pair in every record of the targets of
-// `Run.DNAFileList` with the run's mismatches, free energy cutoff, Na, Conc
-// and threads (both strands), pairs their sites into products and writes the
-// outputs named in `Pairs` (both complete, or neither). An output that names
-// an input of the run or the other output is refused (IoError) before
-// anything is read in full. Progress lines and
-// warnings go to Out; failures are thrown (IoError,
-// InputError). The bytes written do not depend on the number of threads.
+// `Run.DNAFileList`, or of the database `Database.DatabaseFile` when it is
+// named, with the run's mismatches, free energy cutoff, conditions and
+// threads (both strands), pairs their sites into products and writes the
+// outputs named in `Pairs` and, for a database, the coverage table of
+// `Database.CoverageFile`: one row set per pair, a record counted at k when
+// the best of its products has k mismatches at its worse primer. The files
+// are all complete, or none is left. An output that names an input of the
+// run or another output is refused (IoError) before anything is read in
+// full. Progress lines and warnings go to Out; failures are thrown
+// (IoError, InputError). The bytes written do not depend on the number of
+// threads.
 TPairSummary RunPairs(const std::vector<TPrimerPair> &PairList, const TKEFparameters &Run,
-                      const TPairParameters &Pairs, std::ostream &Out);
+                      const TPairParameters &Pairs, const TDatabaseOptions &Database,
+                      std::ostream &Out);
 
 } // namespace quintrel

@@ -3,6 +3,7 @@
 
 #include "engine/SeedSearch.hpp"
 #include "engine/SiteTables.hpp"
+#include "hybrid/DegenerateSites.hpp"
 #include "sequence/Iupac.hpp"
 #include "thermo/OligoMismatch.hpp"
 #include "thermo/OligoModel.hpp"
@@ -28,20 +29,6 @@ std::string PartnerOf(std::string_view window, bool plus) {
 }
 
 } // namespace
-
-std::string PairingVariant(std::string_view Primer, std::string_view Window, bool Plus) {
-    std::string variant(Primer);
-    const std::size_t len = Primer.size();
-    for (std::size_t i = 0; i < len; ++i) {
-        const std::string_view bases = IupacBases(Primer[i]);
-        if (bases.size() <= 1)
-            continue;
-        // The base this primer position faces, read on the primer's strand.
-        const char facing = Plus ? Window[i] : IupacComplement(Window[len - 1 - i]);
-        variant[i] = bases.find(facing) != std::string_view::npos ? facing : bases.front();
-    }
-    return variant;
-}
 
 TPrimerPlan::TPrimerPlan(std::vector<std::string> Primers, const TPrimerRules &Rules)
     : FPrimers(std::move(Primers)), FRules(Rules) {
@@ -76,17 +63,22 @@ const TPrimerSiteFinder::TEnergy &TPrimerSiteFinder::Energy(std::uint32_t Primer
     const std::string site = PartnerOf(Window, Plus);
     // A site with a letter that is no code pairs nowhere, as in the probe search.
     if (site.find('X') == std::string::npos) {
+        // Scored as the probe search scores a site, the Tm as its sites table gives it.
         const TPrimerRules &rules = FPlan.Rules();
-        const std::string primer = PairingVariant(FPlan.Primer(Primer), Window, Plus);
         TOligoMismatch &oligo = FDna.OligoMismatch();
+        const std::string primer = ScoredProbe(oligo, FPlan.Primer(Primer), site);
         oligo.SetOligonucleotide(primer);
         oligo.SetComplement(site);
         oligo.SetCheckEnds(true);
         oligo.CheckPairingProperties();
         energy.G = oligo.GetGibbs();
         energy.Kept = energy.G < rules.GCutoff;
-        if (energy.Kept)
-            energy.Tm = SiteTm(oligo, primer, site, rules.Na, rules.Conc);
+        if (energy.Kept) {
+            TSiteRow row;
+            row.Site = site;
+            SiteThermodynamics(oligo, primer, rules.Conditions, rules.Conc, row);
+            energy.Tm = row.Tm;
+        }
     }
     return known.emplace(std::string(Window), energy).first->second;
 }

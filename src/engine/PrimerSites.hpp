@@ -5,6 +5,7 @@
 
 #include "engine/PrimerScan.hpp"
 #include "hybrid/OligoWindows.hpp"
+#include "thermo/Conditions.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -35,15 +36,9 @@ struct TPrimerRules {
     std::int32_t Mismatches = 0; // at most this many over the primer
     std::int32_t ThreePrime = 0; // none in the primer's last ThreePrime bases
     double GCutoff = 0.0;        // kcal/mol; a site's free energy lies strictly below
-    double Na = 0.115;           // mol/L, for the Tm of a site
-    double Conc = 0.001;         // mol/L, likewise
+    TConditions Conditions;      // the solution of a site's Tm
+    double Conc = 0.001;         // mol/L, strand concentration of the Tm
 };
-
-// The primer as the energy model scores it against `Window` (the record's
-// forward strand under the site): each IUPAC code becomes the base that
-// pairs there, or, where none does, the first of its bases in the order
-// A, C, G, T. A primer of plain bases comes back as it is.
-std::string PairingVariant(std::string_view Primer, std::string_view Window, bool Plus);
 
 // The primers of a run made ready once. Only read while records are
 // searched, so that threads share it.

@@ -6,9 +6,11 @@
 
 #include "hybrid/RunTypes.hpp"
 #include "text/OutputWriter.hpp"
+#include "thermo/Conditions.hpp"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,11 +32,17 @@ struct TSiteRow {
     std::string Site;            // the bases as the results file writes them
     double G = 0.0;              // kcal/mol
     double Tm = 0.0;             // degrees Celsius
+    // With a temperature in the conditions: the free energy there (kcal/mol)
+    // and the fraction of strands bound.
+    std::optional<double> GibbsT;
+    double Bound = 0.0;
 };
 
-// The header line of the sites table (no line end).
-std::string SitesTableHeader();
-// One row of the sites table (no line end): energies with two decimals.
+// The header line of the sites table (no line end); with a temperature in
+// the conditions it ends in two more columns, gibbs_t and bound.
+std::string SitesTableHeader(bool WithTemperature = false);
+// One row of the sites table (no line end): energies with two decimals, the
+// fraction bound with four, present when the row has GibbsT.
 std::string SitesTableLine(const TSiteRow &Row);
 // One BED6 line (no line end): record, 0-based start, end, probe name (its
 // index when unnamed), mismatches as score, strand.
@@ -46,23 +54,25 @@ std::string BedLine(const TSiteRow &Row);
 void ForwardSpan(TStrand Strand, std::int64_t Position, std::int64_t ProbeLength,
                  std::int64_t RecordLength, std::int64_t &Start, std::int64_t &End);
 
-// Melting temperature of the probe over the site (the target strand 5'->3')
-// under the mismatch model at sodium `Na` and strand concentration `Conc`,
-// both mol/L.
-double SiteTm(TOligoMismatch &Model, const std::string &Probe, const std::string &Site, double Na,
-              double Conc);
+// Tm of `ScoredProbe` (the plain probe a degenerate one is scored as at this
+// site; the row's probe otherwise) over its site (the target strand 5'->3')
+// under the mismatch model, in `Conditions` at strand concentration `Conc` (mol/L), as
+// oligo gives it; with a temperature in the conditions also GibbsT and Bound.
+void SiteThermodynamics(TOligoMismatch &Model, const std::string &ScoredProbe,
+                        const TConditions &Conditions, double Conc, TSiteRow &Row);
 
 // The sites table and the BED file of one run, each written only when its
 // path is not empty; complete or absent like the results file.
 class TSiteTables {
 public:
-    TSiteTables(const std::string &SitesFile, const std::string &BedFile);
+    TSiteTables(const std::string &SitesFile, const std::string &BedFile,
+                bool WithTemperature = false);
     // Whether either file is written (rows need not be made otherwise).
     bool Wanted() const { return FSites || FBed; }
     void Write(const std::vector<TSiteRow> &Rows);
-    // Commits the run's results file together with both tables: all of
-    // them, or none.
-    void Commit(OutputWriter &Results);
+    // Commits the run's other outputs (null entries skipped) together with
+    // both tables: all of them, or none.
+    void Commit(const std::vector<OutputWriter *> &With);
 
 private:
     std::unique_ptr<OutputWriter> FSites;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -94,7 +95,7 @@ protected:
 
     TPairSummary Run(const std::vector<TPrimerPair> &pairs) {
         std::ostringstream out;
-        return RunPairs(pairs, run_, pcr_, out);
+        return RunPairs(pairs, run_, pcr_, TDatabaseOptions{}, out);
     }
 
     ScratchDir dir_;
@@ -183,6 +184,71 @@ TEST_F(PairRunTest, ProductsEqualTheBruteForcePairingOfBruteForceSites) {
     }
     EXPECT_EQ(kinds.size(), 4u);
     EXPECT_EQ(pairsFound.size(), pairs.size());
+}
+
+TEST_F(PairRunTest, CoverageByPairEqualsABruteForceCountPerRecord) {
+    // A database whose headers carry lineages of two phyla (one record has
+    // none); a record counts at the mismatches of its best product, each
+    // product judged by its worse primer.
+    PlantedTargets draw(23);
+    std::vector<TPrimerPair> pairs;
+    pairs.push_back({"plain", draw.Random(20), draw.Random(19), 0});
+    pairs.push_back({"degenerate", "GTGCCAGCMGCCGCGGTAA", "GGACTACHVGGGTWTCTNAT", 0});
+    const std::vector<std::string> lineages = {"Bacteria;Firmicutes", "Bacteria;Proteobacteria",
+                                               ""};
+    std::vector<std::string> records;
+    std::string fasta;
+    for (int r = 0; r < 30; ++r) {
+        records.push_back(r % 7 == 6 ? draw.Random(300) : draw.Record(pairs));
+        fasta += ">rec" + std::to_string(r) + " " + lineages[static_cast<std::size_t>(r % 3)] +
+                 "\n" + records.back() + "\n";
+    }
+    TDatabaseOptions database;
+    database.DatabaseFile = dir_.Write("db.fa", fasta);
+    database.CoverageFile = dir_.File("coverage.tsv");
+    run_.Mismatches = 2;
+    pcr_.ThreePrime = 2;
+    std::ostringstream out;
+    RunPairs(pairs, run_, pcr_, database, out);
+    // Expected rows: pair, group -> records, hit_0..hit_2.
+    std::map<std::pair<std::size_t, std::string>, std::vector<int>> expected;
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+        for (std::size_t r = 0; r < records.size(); ++r) {
+            const std::string &lineage = lineages[r % 3];
+            std::vector<std::string> groups{"all"};
+            if (!lineage.empty())
+                groups.insert(groups.end(), {"Bacteria", lineage});
+            int fewest = -1;
+            for (const OracleProduct &p :
+                 enginetest::OracleProducts(records[r], pairs[i].Forward, pairs[i].Reverse,
+                                            static_cast<int>(i), 2, 2, 50, 2000)) {
+                const int worse = std::max(std::get<4>(p), std::get<5>(p));
+                fewest = fewest < 0 ? worse : std::min(fewest, worse);
+            }
+            for (const std::string &group : groups) {
+                std::vector<int> &row = expected[{i, group}];
+                row.resize(4);
+                ++row[0];
+                if (fewest >= 0)
+                    ++row[static_cast<std::size_t>(1 + fewest)];
+            }
+        }
+    std::istringstream table(Slurp(database.CoverageFile));
+    std::string line;
+    std::getline(table, line);
+    EXPECT_EQ(line, "probe_index\tprobe_name\tprobe\trank\tgroup\trecords\thit_0\thit_1\thit_2\t"
+                    "covered\tcoverage");
+    std::map<std::pair<std::size_t, std::string>, std::vector<int>> got;
+    while (std::getline(table, line)) {
+        const std::vector<std::string> f = Fields(line);
+        ASSERT_EQ(f.size(), 11u) << line;
+        got[{std::stoul(f[0]), f[4]}] = {std::stoi(f[5]), std::stoi(f[6]), std::stoi(f[7]),
+                                         std::stoi(f[8])};
+        EXPECT_EQ(f[2], pairs[std::stoul(f[0])].Forward + "/" + pairs[std::stoul(f[0])].Reverse);
+    }
+    EXPECT_EQ(got, expected);
+    const std::pair<std::size_t, std::string> degenerateAll{1, "all"};
+    EXPECT_GT(expected[degenerateAll][1], 0); // the degenerate pair amplifies without a mismatch
 }
 
 } // namespace

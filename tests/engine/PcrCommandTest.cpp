@@ -96,8 +96,11 @@ TEST(PcrCommandTest, OptionsOfTheOtherModeAreUsageErrors) {
         {pcr + "-MINLENGTH 0", "Error: bad value \"0\" for -MINLENGTH"},
         {pcr + "-THREEPRIME x", "Error: bad value \"x\" for -THREEPRIME"},
         {pcr + "-AMPLICONFILE a -AMPLICONFASTA a",
-         "Error: the product table and the product FASTA need different names"},
+         "Error: the output files of a pair run need different names"},
         {"-PAIRS p.tsv", "Error: Target list file missing ..."},
+        {pcr + "-DATABASE db.fa", "Error: -DATABASE is given instead of -TARGETLIST, not with it"},
+        {pcr + "-COVERAGEFILE c.tsv", "Error: -COVERAGEFILE is taken only with -DATABASE"},
+        {pcr + "-INGROUP Bacteria", "Error: -INGROUP is not taken with -PAIRS"},
         {"-TARGETLIST t -PROBEFILE p -RESULTSFILE r -THREEPRIME 3",
          "Error: -THREEPRIME is taken only with -PAIRS"},
     };
