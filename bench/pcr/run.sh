@@ -43,15 +43,18 @@ grep -v '^#' "$here/pairs-16s.tsv" >"$work/degenerate.tsv"
 grep -v '^#' "$here/pairs-plain.tsv" >"$work/plain.tsv"
 zcat -f "$genome" >"$work/genome.fa"
 
-# Seconds and peak MB of a command, its output thrown away.
+# Seconds (wall clock, and CPU over all threads) and peak MB of a command,
+# its output thrown away. On a shared machine the CPU seconds say more than
+# the wall clock.
 timed() {
     local label="$1"
     shift
-    /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>"$work/stderr" ||
+    /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" >/dev/null 2>"$work/stderr" ||
         { cat "$work/stderr"; echo "$label failed"; exit 1; }
-    read -r secs kb <"$work/time"
-    printf '%-44s %8.2f s %7d MB\n' "$label" "$secs" $((kb / 1024))
-    echo "$secs" >"$work/last"
+    read -r secs user sys kb <"$work/time"
+    cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')
+    printf '%-44s %8.2f s wall %8.2f s CPU %7d MB\n' "$label" "$secs" "$cpu" $((kb / 1024))
+    echo "$secs $cpu" >"$work/last"
 }
 
 kef="$bin/kef"
@@ -89,13 +92,14 @@ cat "$db" >/dev/null # read once, so that every program finds it in the page cac
 timed "kef -PAIRS 10 degenerate pairs, m 2, 3' 3" \
     "$kef" -TARGETLIST "$work/db.list" -PAIRS "$work/degenerate.tsv" -MISMATCHES 2 \
     -THREEPRIME 3 -AMPLICONFILE "$work/db_kef.tsv"
-kef_secs=$(cat "$work/last")
+read -r kef_secs kef_cpu <"$work/last"
 echo "  products: $(($(wc -l <"$work/db_kef.tsv") - 1)) in $(awk -F'\t' 'NR > 1 { print $2 }' "$work/db_kef.tsv" | sort -u | wc -l) records"
 timed "seqkit amplicon -m 2 -j 2, 10 pairs" \
     seqkit amplicon -j 2 -m 2 --bed -p "$work/degenerate.tsv" -o "$work/db_seqkit.bed" "$db"
-seqkit_secs=$(cat "$work/last")
+read -r seqkit_secs seqkit_cpu <"$work/last"
 echo "  seqkit products: $(wc -l <"$work/db_seqkit.bed")"
-awk -v k="$kef_secs" -v s="$seqkit_secs" 'BEGIN { printf "  kef / seqkit amplicon: %.3f\n", k / s }'
+awk -v k="$kef_secs" -v s="$seqkit_secs" -v kc="$kef_cpu" -v sc="$seqkit_cpu" \
+    'BEGIN { printf "  kef / seqkit amplicon: %.3f wall, %.3f CPU\n", k / s, kc / sc }'
 if [ "${QUINTREL_BENCH_QUICK:-0}" != 1 ]; then
     timed "primersearch 10 pairs, 10 %" primersearch -seqall "$db" \
         -infile "$work/primersearch.txt" -mismatchpercent 10 -outfile "$work/ps_db.out"

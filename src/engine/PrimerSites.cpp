@@ -12,8 +12,9 @@ namespace quintrel {
 
 namespace {
 
-// Energies remembered per primer and thread before the memory is given back.
-constexpr std::size_t kMaxRemembered = 1 << 18;
+// Energies one thread remembers, over all its primers, before it forgets
+// them all: about 100 bytes each, so some 13 MB at most.
+constexpr std::size_t kMaxRemembered = std::size_t{1} << 17;
 
 // The partner strand of a forward-strand window, 5'->3', as the probe search
 // writes a site: a letter that is no code becomes "X", which pairs with nothing.
@@ -57,8 +58,11 @@ const TPrimerSiteFinder::TEnergy &TPrimerSiteFinder::Energy(std::uint32_t Primer
     TEnergies &known = FEnergies[2 * Primer + (Plus ? 0 : 1)];
     if (const auto it = known.find(Window); it != known.end())
         return it->second;
-    if (known.size() >= kMaxRemembered)
-        known.clear();
+    if (++FRemembered > kMaxRemembered) {
+        for (TEnergies &energies : FEnergies)
+            energies.clear();
+        FRemembered = 1;
+    }
     TEnergy energy;
     const std::string site = PartnerOf(Window, Plus);
     // A site with a letter that is no code pairs nowhere, as in the probe search.

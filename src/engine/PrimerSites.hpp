@@ -97,6 +97,7 @@ private:
     std::vector<TScanSite> FRaw;
     // By primer and strand (Plus first): the site's forward-strand bases.
     std::vector<TEnergies> FEnergies;
+    std::size_t FRemembered = 0; // entries in FEnergies
 };
 
 } // namespace quintrel
