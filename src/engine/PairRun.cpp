@@ -19,9 +19,6 @@ namespace quintrel {
 
 namespace {
 
-// A record is cut into pieces of about this many bases, so that every thread
-// helps with a genome; a database record is one piece.
-constexpr std::int64_t kPieceBases = std::int64_t{1} << 20;
 // Bases of a batch: bounds the sites held at once.
 constexpr std::size_t kBatchBases = std::size_t{16} << 20;
 
@@ -213,8 +210,9 @@ void TPairRun::SearchBatch(const TSequenceFile &file, const std::vector<std::siz
     std::vector<TPiece> pieces;
     for (std::size_t slot = 0; slot < records.size(); ++slot) {
         const auto length = static_cast<std::int64_t>(file.Records[records[slot]].Length);
-        for (std::int64_t from = 0; from < length; from += kPieceBases)
-            pieces.push_back(TPiece{slot, from, std::min(length, from + kPieceBases), {}});
+        const std::int64_t piece = std::max<std::int64_t>(FP.PieceBases, 1);
+        for (std::int64_t from = 0; from < length; from += piece)
+            pieces.push_back(TPiece{slot, from, std::min(length, from + piece), {}});
     }
     ForEachItem(pieces.size(), FThreads, [&](std::size_t thread, std::size_t item) {
         TPiece &piece = pieces[item];

@@ -22,6 +22,9 @@ struct TPairParameters {
     TLengthWindow Window;
     std::string AmpliconFile;  // product table; empty: not written
     std::string AmpliconFasta; // product bases; empty: not written
+    // A record is searched in pieces of this many bases, so that every
+    // thread helps with a genome; a database record is one piece.
+    std::int64_t PieceBases = std::int64_t{1} << 20;
 };
 
 // What a pair made over the whole run.

@@ -142,12 +142,15 @@ TEST_F(PairRunTest, ProductsEqualTheBruteForcePairingOfBruteForceSites) {
             for (const OracleProduct &p : products)
                 expected.emplace_back(static_cast<int>(r), p);
         }
+        // One thread, two, and two searching records in pieces of 97 bases,
+        // sites and products across the pieces' edges.
         std::string bytes;
-        for (const std::int32_t threads : {1, 2}) {
+        for (const auto &[threads, piece] : {std::pair{1, 1 << 20}, {2, 1 << 20}, {2, 97}}) {
             run_.Threads = threads;
+            pcr_.PieceBases = piece;
             const TPairSummary summary = Run(pairs);
             EXPECT_EQ(summary.Records, 24);
-            if (threads == 1)
+            if (bytes.empty())
                 bytes = Slurp(pcr_.AmpliconFile) + Slurp(pcr_.AmpliconFasta);
             else
                 EXPECT_EQ(Slurp(pcr_.AmpliconFile) + Slurp(pcr_.AmpliconFasta), bytes);
