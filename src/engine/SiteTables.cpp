@@ -55,7 +55,9 @@ double SiteTm(TOligoMismatch &Model, const std::string &Probe, const std::string
     return Model.GetTm(); // analyses the duplex as oligo does on its first total
 }
 
-TSiteTables::TSiteTables(const std::string &SitesFile, const std::string &BedFile) {
+TSiteTables::TSiteTables(const std::string &SitesFile, const std::string &BedFile,
+                         TSiteRowSink Sink)
+    : FSink(std::move(Sink)) {
     if (!SitesFile.empty()) {
         FSites = std::make_unique<OutputWriter>(SitesFile);
         FSites->WriteLine(SitesTableHeader());
@@ -64,13 +66,15 @@ TSiteTables::TSiteTables(const std::string &SitesFile, const std::string &BedFil
         FBed = std::make_unique<OutputWriter>(BedFile);
 }
 
-void TSiteTables::Write(const std::vector<TSiteRow> &Rows) {
+void TSiteTables::Write(std::vector<TSiteRow> &&Rows) {
     for (const TSiteRow &row : Rows) {
         if (FSites)
             FSites->WriteLine(SitesTableLine(row));
         if (FBed)
             FBed->WriteLine(BedLine(row));
     }
+    if (FSink && !Rows.empty())
+        FSink(std::move(Rows));
 }
 
 void TSiteTables::Commit() {

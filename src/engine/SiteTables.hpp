@@ -8,6 +8,7 @@
 #include "text/OutputWriter.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,7 +19,8 @@ class TOligoMismatch;
 
 // One site written to the results file, placed on its record.
 struct TSiteRow {
-    std::string TargetFile; // as in the target list
+    std::int32_t TargetNumber = 0; // 1-based, in target-list order
+    std::string TargetFile;        // as in the target list
     std::string Record;     // record name: its header up to the first blank
     std::int32_t ProbeIndex = 0;
     std::string ProbeName; // empty when the probe file has no names
@@ -52,19 +54,26 @@ void ForwardSpan(TStrand Strand, std::int64_t Position, std::int64_t ProbeLength
 double SiteTm(TOligoMismatch &Model, const std::string &Probe, const std::string &Site, double Na,
               double Conc);
 
+// Takes the rows of a run in table order, for callers that keep them in
+// memory instead of in a file (the Python module).
+using TSiteRowSink = std::function<void(std::vector<TSiteRow> &&Rows)>;
+
 // The sites table and the BED file of one run, each written only when its
-// path is not empty; complete or absent like the results file.
+// path is not empty; complete or absent like the results file. A sink, when
+// given, gets the same rows as well.
 class TSiteTables {
 public:
-    TSiteTables(const std::string &SitesFile, const std::string &BedFile);
-    // Whether either file is written (rows need not be made otherwise).
-    bool Wanted() const { return FSites || FBed; }
-    void Write(const std::vector<TSiteRow> &Rows);
+    TSiteTables(const std::string &SitesFile, const std::string &BedFile,
+                TSiteRowSink Sink = {});
+    // Whether rows are wanted at all (they need not be made otherwise).
+    bool Wanted() const { return FSites || FBed || FSink; }
+    void Write(std::vector<TSiteRow> &&Rows);
     void Commit();
 
 private:
     std::unique_ptr<OutputWriter> FSites;
     std::unique_ptr<OutputWriter> FBed;
+    TSiteRowSink FSink;
 };
 
 } // namespace quintrel

@@ -1,0 +1,213 @@
+"""Quintrel from Python: probe searches and oligo thermodynamics as tables.
+
+The functions take sequences held in memory or the files the programs read,
+and return what the programs write, with the same numbers:
+
+- ``search(probes, targets, ...)``: the rows of kef's sites table
+  (``kef -SITESFILE``);
+- ``oligo(sequence, ...)``: the fields that ``oligo`` prints.
+
+Tables come back as a pandas DataFrame when pandas can be imported, and
+otherwise as a list of dicts, one per row, with the same keys as the
+DataFrame's columns. Bad content raises ValueError and files that cannot be
+read raise OSError, with the programs' messages; a wrong argument type raises
+TypeError.
+"""
+
+import os
+import warnings
+from collections.abc import Mapping
+
+from . import _quintrel
+
+__all__ = ["search", "oligo", "SITE_COLUMNS", "OLIGO_FIELDS"]
+
+# The sites table's columns, in kef's order.
+SITE_COLUMNS = ("target_file", "record", "probe_index", "probe_name", "probe", "strand",
+                "start", "end", "mismatches", "site", "dG", "Tm")
+# The fields oligo prints, in its order.
+OLIGO_FIELDS = ("sequence", "length", "gc_fraction", "enthalpy", "entropy", "gibbs", "tm")
+
+# The shipped energy files travel inside the package.
+_DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data")
+
+_NOT_LOADED = object()
+_pandas = _NOT_LOADED
+
+
+def _pandas_module():
+    """pandas when it imports, else None (looked up once)."""
+    global _pandas
+    if _pandas is _NOT_LOADED:
+        try:
+            import pandas
+        except ImportError:
+            pandas = None
+        _pandas = pandas
+    return _pandas
+
+
+def _table(columns, names):
+    """A DataFrame of the named columns, or a list of one dict per row."""
+    pandas = _pandas_module()
+    if pandas is not None:
+        return pandas.DataFrame({name: columns[name] for name in names}, columns=list(names))
+    ordered = [columns[name] for name in names]
+    return [dict(zip(names, row)) for row in zip(*ordered)]
+
+
+def _text(what, value):
+    """A str argument with no NUL byte (which would cut a C path short)."""
+    if not isinstance(value, str):
+        raise TypeError(f"{what}: expected str, not {type(value).__name__}")
+    if "\0" in value:
+        raise ValueError(f"{what}: embedded null byte")
+    return value
+
+
+def _path(what, value):
+    if isinstance(value, os.PathLike):
+        value = os.fspath(value)
+    if isinstance(value, bytes):
+        value = os.fsdecode(value)
+    return _text(what, value)
+
+
+def _option_value(name, value):
+    """A keyword argument's value as kef's or oligo's command line writes it."""
+    if isinstance(value, bool):
+        return "yes" if value else "no"
+    if isinstance(value, int):
+        return str(value)
+    if isinstance(value, float):
+        return repr(value)
+    if isinstance(value, (str, bytes, os.PathLike)):
+        return _path(name, value)
+    raise TypeError(f"{name}: expected a number or text, not {type(value).__name__}")
+
+
+def _options(given):
+    """Keyword arguments as the programs' name/value tokens; None is left out."""
+    tokens = []
+    for name, value in given.items():
+        if value is not None:
+            tokens += ["-" + name.upper(), _option_value(name, value)]
+    return tokens
+
+
+def _probe_input(probes):
+    result = _quintrel.ProbeInput()
+    if isinstance(probes, (str, bytes, os.PathLike)):
+        result.file = _path("probes", probes)
+        if not result.file:
+            raise ValueError("probes: an empty path")
+    elif isinstance(probes, Mapping):
+        items = list(probes.items())
+        result.names = [_text("probe name", name) for name, _ in items]
+        result.sequences = [_probe_text(seq) for _, seq in items]
+    else:
+        try:
+            listed = list(probes)
+        except TypeError:
+            raise TypeError("probes: expected a list of sequences, a mapping of names to "
+                            f"sequences or a path, not {type(probes).__name__}") from None
+        result.sequences = [_probe_text(seq) for seq in listed]
+    return result
+
+
+def _probe_text(sequence):
+    sequence = _text("probe", sequence)
+    if "\n" in sequence or "\r" in sequence:
+        raise ValueError(f"probe {sequence!r}: holds a line break")
+    return sequence
+
+
+def _target_input(targets):
+    result = _quintrel.TargetInput()
+    if isinstance(targets, Mapping):
+        result.in_memory = True
+        result.sequences = [(_text("target name", name), _text(f"target {name!r}", seq))
+                            for name, seq in targets.items()]
+    elif isinstance(targets, (str, bytes, os.PathLike)):
+        result.paths = [_path("targets", targets)]
+    else:
+        try:
+            listed = list(targets)
+        except TypeError:
+            raise TypeError("targets: expected a list of paths, a path or a mapping of names "
+                            f"to sequences, not {type(targets).__name__}") from None
+        result.paths = [_path("target path", path) for path in listed]
+    for path in result.paths:
+        if not path:
+            raise ValueError("targets: an empty path")
+    return result
+
+
+def search(probes, targets, *, mismatches=2, strand="both", gcutoff=0.0, threads=None,
+           na=0.115, conc=0.001, **options):
+    """Search every probe in every target as kef does; the rows of its sites table.
+
+    probes: a list of sequences (like a plain probe file; ``probe_name`` is
+        empty), a mapping of names to sequences (like a FASTA probe file), or
+        the path of a probe file in either form.
+    targets: a path or a list of paths of sequence files (like kef's target
+        list: FASTA, maybe gzip, one target per file whatever its records),
+        or a mapping of names to sequences held in memory (one target each;
+        ``target_file`` and ``record`` are the name, ``record`` up to its
+        first blank).
+    mismatches, strand ("direct", "complementary", "both"), gcutoff
+        (kcal/mol, a site needs a free energy below it), threads (default:
+        every core this process may use), na and conc (mol/L, for Tm), and
+        any other parameter of kef by its name in any case, such as
+        ``allowed="onlydefined"``, ``storage="stable"``, ``nnfile=...``,
+        ``sitesfile="sites.tsv"`` (written as kef writes it) or the
+        conditions kef takes; values are checked as kef checks them.
+
+    Returns the table with the columns of SITE_COLUMNS: target_file, record,
+    probe_index (0-based), probe_name, probe, strand ("+" when the probe's
+    own sequence lies on the forward strand), start and end (1-based,
+    inclusive, on the record's forward strand), mismatches, site, dG
+    (kcal/mol) and Tm (degrees Celsius), in kef's row order. The search
+    runs without the interpreter's lock, on kef's threads. kef's warnings
+    (probes it cannot search) are issued as RuntimeWarning.
+    """
+    probe_input = _probe_input(probes)
+    target_input = _target_input(targets)
+    tokens = _options(dict(mismatches=mismatches, strand=strand, gcutoff=gcutoff,
+                           threads=threads, na=na, conc=conc, **options))
+    columns, notes = _quintrel.search(probe_input, target_input, tokens, _DATA)
+    for note in notes:
+        warnings.warn(note, RuntimeWarning, stacklevel=2)
+    return _table(columns, SITE_COLUMNS)
+
+
+def oligo(sequence, model="doublet", *, na=0.115, conc=0.001, target=None, energyfile=None,
+          initfile=None, **conditions):
+    """One oligo under one model: the fields ``oligo`` prints, as a dict.
+
+    sequence: the oligo 5'->3' (bases and IUPAC letters, any case).
+    model: "empirical", "singlet", "doublet" (default) or "mismatch".
+    na, conc: sodium and strand concentration, mol/L.
+    target: mismatch model only, the target strand 5'->3' (default: the
+        perfect reverse complement).
+    energyfile, initfile: energy files instead of the shipped ones
+        (energyfile is required for "singlet").
+    Any other parameter of oligo by its name in any case.
+
+    Returns {"sequence": str, "length": int, "gc_fraction": float,
+    "enthalpy": kcal/mol, "entropy": cal/(K mol), "gibbs": kcal/mol,
+    "tm": degrees Celsius}, each number as oligo prints it (3 decimals for
+    gc_fraction, 4 for the others).
+    """
+    tokens = _options(dict(sequence=_text("sequence", sequence), model=model, na=na,
+                           conc=conc, target=target, energyfile=energyfile,
+                           initfile=initfile, **conditions))
+    fields = {}
+    for name, text in _quintrel.oligo(tokens, _DATA):
+        if name == "sequence":
+            fields[name] = text
+        elif name == "length":
+            fields[name] = int(text)
+        else:
+            fields[name] = float(text)
+    return fields

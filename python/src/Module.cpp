@@ -1,0 +1,113 @@
+// The compiled half of `import quintrel`: the library's search and oligo
+// evaluation behind two plain functions, and its errors as Python's. The
+// Python half (quintrel/__init__.py) takes the user's arguments apart and
+// makes the tables.
+#include "SiteSearch.hpp"
+
+#include "cli/OligoParam.hpp"
+#include "cli/OligoRun.hpp"
+#include "text/Errors.hpp"
+
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+namespace py = pybind11;
+using namespace quintrel;
+
+namespace {
+
+// A list holding, for each row, the one string object of its index, so
+// that a name shared by many rows is one object.
+template <typename Index>
+py::list SharedStrings(const std::vector<std::string> &Values, const std::vector<Index> &Rows) {
+    std::vector<py::str> objects;
+    objects.reserve(Values.size());
+    for (const std::string &value : Values)
+        objects.emplace_back(value);
+    py::list list(Rows.size());
+    for (std::size_t i = 0; i < Rows.size(); ++i)
+        list[i] = objects.at(static_cast<std::size_t>(Rows[i]));
+    return list;
+}
+
+template <typename T> py::list Numbers(const std::vector<T> &Values) {
+    py::list list(Values.size());
+    for (std::size_t i = 0; i < Values.size(); ++i)
+        list[i] = py::cast(Values[i]);
+    return list;
+}
+
+py::list Strands(const std::vector<char> &Values) {
+    const py::str plus("+"), minus("-");
+    py::list list(Values.size());
+    for (std::size_t i = 0; i < Values.size(); ++i)
+        list[i] = Values[i] == '+' ? plus : minus;
+    return list;
+}
+
+// The sites table's columns by name, in its order, and the run's warnings.
+py::tuple SiteTable(const python::TSiteColumns &c) {
+    py::dict table;
+    table["target_file"] = SharedStrings(c.TargetNames, c.Target);
+    table["record"] = SharedStrings(c.RecordNames, c.Record);
+    table["probe_index"] = Numbers(c.ProbeIndex);
+    table["probe_name"] = SharedStrings(c.ProbeNames, c.ProbeIndex);
+    table["probe"] = SharedStrings(c.Probes, c.ProbeIndex);
+    table["strand"] = Strands(c.Strand);
+    table["start"] = Numbers(c.Start);
+    table["end"] = Numbers(c.End);
+    table["mismatches"] = Numbers(c.Mismatches);
+    py::list sites(c.Site.size());
+    for (std::size_t i = 0; i < c.Site.size(); ++i)
+        sites[i] = py::str(c.Site[i]);
+    table["site"] = sites;
+    table["dG"] = Numbers(c.G);
+    table["Tm"] = Numbers(c.Tm);
+    return py::make_tuple(table, py::cast(c.Warnings));
+}
+
+py::tuple Search(python::TProbeInput probes, python::TTargetInput targets,
+                 std::vector<std::string> options, std::string dataFolder) {
+    python::TSiteColumns columns;
+    {
+        py::gil_scoped_release unlocked;
+        columns = python::SearchSites(probes, targets, options, dataFolder);
+    }
+    return SiteTable(columns);
+}
+
+TOligoFields Oligo(const std::vector<std::string> &options, const std::string &dataFolder) {
+    return EvaluateOligo(ReadOligoParameters(options), dataFolder);
+}
+
+void TranslateErrors(std::exception_ptr failure) {
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const IoError &e) {
+        PyErr_SetString(PyExc_OSError, e.what());
+    } catch (const Error &e) {
+        PyErr_SetString(PyExc_ValueError, e.what());
+    }
+}
+
+} // namespace
+
+PYBIND11_MODULE(_quintrel, m) {
+    m.doc() = "Compiled core of the quintrel package; use the functions of quintrel itself.";
+    py::register_exception_translator(&TranslateErrors);
+    py::class_<python::TProbeInput>(m, "ProbeInput")
+        .def(py::init<>())
+        .def_readwrite("sequences", &python::TProbeInput::Sequences)
+        .def_readwrite("names", &python::TProbeInput::Names)
+        .def_readwrite("file", &python::TProbeInput::File);
+    py::class_<python::TTargetInput>(m, "TargetInput")
+        .def(py::init<>())
+        .def_readwrite("paths", &python::TTargetInput::Paths)
+        .def_readwrite("sequences", &python::TTargetInput::Sequences)
+        .def_readwrite("in_memory", &python::TTargetInput::InMemory);
+    m.def("search", &Search, py::arg("probes"), py::arg("targets"), py::arg("options"),
+          py::arg("data_folder"), "Sites table columns and warnings of a search (see quintrel.search).");
+    m.def("oligo", &Oligo, py::arg("options"), py::arg("data_folder"),
+          "Printed fields of oligo for its command-line tokens (see quintrel.oligo).");
+}
