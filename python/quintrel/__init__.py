@@ -66,21 +66,22 @@ def _text(what, value):
 
 
 def _path(what, value):
+    """A path as the file system's bytes (any name the interpreter can hold)."""
     if isinstance(value, os.PathLike):
         value = os.fspath(value)
     if isinstance(value, bytes):
         value = os.fsdecode(value)
-    return _text(what, value)
+    return os.fsencode(_text(what, value))
 
 
 def _option_value(name, value):
     """A keyword argument's value as kef's or oligo's command line writes it."""
     if isinstance(value, bool):
-        return "yes" if value else "no"
+        return b"yes" if value else b"no"
     if isinstance(value, int):
-        return str(value)
+        return str(value).encode()
     if isinstance(value, float):
-        return repr(value)
+        return repr(value).encode()
     if isinstance(value, (str, bytes, os.PathLike)):
         return _path(name, value)
     raise TypeError(f"{name}: expected a number or text, not {type(value).__name__}")
@@ -91,16 +92,17 @@ def _options(given):
     tokens = []
     for name, value in given.items():
         if value is not None:
-            tokens += ["-" + name.upper(), _option_value(name, value)]
+            tokens += [os.fsencode("-" + name.upper()), _option_value(name, value)]
     return tokens
 
 
 def _probe_input(probes):
     result = _quintrel.ProbeInput()
     if isinstance(probes, (str, bytes, os.PathLike)):
-        result.file = _path("probes", probes)
-        if not result.file:
+        path = _path("probes", probes)
+        if not path:
             raise ValueError("probes: an empty path")
+        result.file = path
     elif isinstance(probes, Mapping):
         items = list(probes.items())
         result.names = [_text("probe name", name) for name, _ in items]
@@ -128,18 +130,19 @@ def _target_input(targets):
         result.in_memory = True
         result.sequences = [(_text("target name", name), _text(f"target {name!r}", seq))
                             for name, seq in targets.items()]
-    elif isinstance(targets, (str, bytes, os.PathLike)):
-        result.paths = [_path("targets", targets)]
+        return result
+    if isinstance(targets, (str, bytes, os.PathLike)):
+        paths = [_path("targets", targets)]
     else:
         try:
             listed = list(targets)
         except TypeError:
             raise TypeError("targets: expected a list of paths, a path or a mapping of names "
                             f"to sequences, not {type(targets).__name__}") from None
-        result.paths = [_path("target path", path) for path in listed]
-    for path in result.paths:
-        if not path:
-            raise ValueError("targets: an empty path")
+        paths = [_path("target path", path) for path in listed]
+    if not all(paths):
+        raise ValueError("targets: an empty path")
+    result.paths = paths
     return result
 
 

@@ -11,10 +11,30 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <cstring>
+
 namespace py = pybind11;
 using namespace quintrel;
 
 namespace {
+
+// Text from the library as Python text. File contents and paths need not be
+// UTF-8: bytes that are not are kept as the interpreter keeps such bytes of
+// file names (os.fsdecode), so that a path comes back as the caller gave it.
+py::str Text(const std::string &Bytes) {
+    PyObject *text = PyUnicode_DecodeUTF8(Bytes.data(), static_cast<Py_ssize_t>(Bytes.size()),
+                                          "surrogateescape");
+    if (text == nullptr)
+        throw py::error_already_set();
+    return py::reinterpret_steal<py::str>(text);
+}
+
+py::list Texts(const std::vector<std::string> &Values) {
+    py::list list(Values.size());
+    for (std::size_t i = 0; i < Values.size(); ++i)
+        list[i] = Text(Values[i]);
+    return list;
+}
 
 // A list holding, for each row, the one string object of its index, so
 // that a name shared by many rows is one object.
@@ -23,7 +43,7 @@ py::list SharedStrings(const std::vector<std::string> &Values, const std::vector
     std::vector<py::str> objects;
     objects.reserve(Values.size());
     for (const std::string &value : Values)
-        objects.emplace_back(value);
+        objects.push_back(Text(value));
     py::list list(Rows.size());
     for (std::size_t i = 0; i < Rows.size(); ++i)
         list[i] = objects.at(static_cast<std::size_t>(Rows[i]));
@@ -57,13 +77,10 @@ py::tuple SiteTable(const python::TSiteColumns &c) {
     table["start"] = Numbers(c.Start);
     table["end"] = Numbers(c.End);
     table["mismatches"] = Numbers(c.Mismatches);
-    py::list sites(c.Site.size());
-    for (std::size_t i = 0; i < c.Site.size(); ++i)
-        sites[i] = py::str(c.Site[i]);
-    table["site"] = sites;
+    table["site"] = Texts(c.Site);
     table["dG"] = Numbers(c.G);
     table["Tm"] = Numbers(c.Tm);
-    return py::make_tuple(table, py::cast(c.Warnings));
+    return py::make_tuple(table, Texts(c.Warnings));
 }
 
 py::tuple Search(python::TProbeInput probes, python::TTargetInput targets,
@@ -80,14 +97,24 @@ TOligoFields Oligo(const std::vector<std::string> &options, const std::string &d
     return EvaluateOligo(ReadOligoParameters(options), dataFolder);
 }
 
+// The message as Python text, whatever bytes of a file or path it quotes.
+void Raise(PyObject *type, const char *message) {
+    PyObject *text = PyUnicode_DecodeUTF8(message, static_cast<Py_ssize_t>(std::strlen(message)),
+                                          "backslashreplace");
+    if (text == nullptr)
+        return; // the decoding error stands
+    PyErr_SetObject(type, text);
+    Py_DECREF(text);
+}
+
 void TranslateErrors(std::exception_ptr failure) {
     try {
         if (failure)
             std::rethrow_exception(failure);
     } catch (const IoError &e) {
-        PyErr_SetString(PyExc_OSError, e.what());
+        Raise(PyExc_OSError, e.what());
     } catch (const Error &e) {
-        PyErr_SetString(PyExc_ValueError, e.what());
+        Raise(PyExc_ValueError, e.what());
     }
 }
 

@@ -40,6 +40,27 @@ std::string Quoted(const std::string &text) {
     return "\"" + text + "\"";
 }
 
+// The character that starts at byte At of UTF-8 text, whole, and its place
+// counted in characters from 1, as Python counts them.
+std::string CharacterAt(const std::string &Text, std::size_t At, std::size_t &Place) {
+    const auto continues = [&Text](std::size_t i) {
+        return (static_cast<unsigned char>(Text[i]) & 0xC0) == 0x80;
+    };
+    Place = 1;
+    for (std::size_t i = 0; i < At; ++i)
+        Place += continues(i) ? 0 : 1;
+    std::size_t end = At + 1;
+    while (end < Text.size() && continues(end))
+        ++end;
+    return Text.substr(At, end - At);
+}
+
+std::string NotABase(const std::string &Text, std::size_t At) {
+    std::size_t place = 0;
+    const std::string character = CharacterAt(Text, At, place);
+    return Quoted(character) + " at position " + std::to_string(place) + " is not a base letter";
+}
+
 // A probe as a line of a probe file could hold it. A marker (first letter X
 // or E) is kept whatever follows; every other letter is a base or an IUPAC
 // code, in either case.
@@ -53,8 +74,7 @@ void CheckProbe(std::size_t Index, const std::string &Name, const std::string &P
     for (std::size_t i = 0; i < Probe.size(); ++i) {
         const auto c = static_cast<unsigned char>(Probe[i]);
         if (IupacBases(static_cast<char>(std::toupper(c))).empty())
-            throw UsageError(which + ": " + Quoted(std::string(1, Probe[i])) + " at position " +
-                             std::to_string(i + 1) + " is not a base letter");
+            throw UsageError(which + ": " + NotABase(Probe, i));
     }
 }
 
@@ -84,8 +104,7 @@ TSequenceFile TargetRecord(const std::string &Name, const std::string &Bases) {
     for (std::size_t i = 0; i < Bases.size(); ++i) {
         const auto c = static_cast<unsigned char>(Bases[i]);
         if (!std::isalpha(c))
-            throw UsageError("target " + Quoted(Name) + ": " + Quoted(std::string(1, Bases[i])) +
-                             " at position " + std::to_string(i + 1) + " is not a base letter");
+            throw UsageError("target " + Quoted(Name) + ": " + NotABase(Bases, i));
         file.Bases.push_back(static_cast<char>(std::toupper(c)));
     }
     file.Records.push_back(std::move(record));

@@ -1,6 +1,5 @@
 """quintrel.search against kef -SITESFILE on the same inputs."""
-import gzip
-import shutil
+import os
 import threading
 
 import pytest
@@ -186,3 +185,14 @@ def test_bad_arguments_raise(call, error, message):
     with pytest.raises(error, match=None) as raised:
         quintrel.search(arguments.pop("probes"), arguments.pop("targets"), **arguments)
     assert message in str(raised.value)
+
+
+def test_names_that_are_not_utf8_come_back_as_the_file_system_gives_them(tmp_path):
+    # A Latin-1 header in a file whose name is not UTF-8 either.
+    path = os.path.join(os.fsencode(tmp_path), b"g\xe9nome.fa")
+    with open(path, "wb") as f:
+        f.write(b">souche_\xe9t\xe9 x\nCCGATTACAGATTACAGG\n")
+    table = rows_of(quintrel.search(["GATTACAGATTACA"], [path], mismatches=0))
+    assert table[0][:2] == [os.fsdecode(path), os.fsdecode(b"souche_\xe9t\xe9")]
+    with pytest.raises(OSError, match=r"missing_\\xe9"):
+        quintrel.search(["GATTACAGATTACA"], [b"missing_\xe9.fa"])
