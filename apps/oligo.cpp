@@ -1,19 +1,69 @@
 // oligo: enthalpy, entropy, free energy and melting temperature of one
 // oligonucleotide under one thermodynamic model.
 #include "cli/OligoParam.hpp"
-#include "cli/OligoRun.hpp"
 #include "text/Errors.hpp"
 #include "text/OutputWriter.hpp"
+#include "text/TextUtils.hpp"
+#include "thermo/EnergyFilePaths.hpp"
+#include "thermo/OligoDoublet.hpp"
+#include "thermo/OligoEmpirical.hpp"
+#include "thermo/OligoMismatch.hpp"
+#include "thermo/OligoSinglet.hpp"
 
 #include <iostream>
+#include <memory>
 
 namespace {
 
 using namespace quintrel;
 
+std::string Chosen(const std::string &Given, const char *Shipped) {
+    return Given.empty() ? FindDataFile(Shipped) : Given;
+}
+
+std::unique_ptr<TOligoclass> MakeModel(const TOligoParameters &p) {
+    switch (p.Model) {
+    case TModel::Empirical:
+        return std::make_unique<TOligoEmpirical>();
+    case TModel::NNSinglet:
+        return std::make_unique<TOligoSinglet>(p.EnergyFile);
+    case TModel::NNDoublet: {
+        auto model = std::make_unique<TOligoDoublet>(Chosen(p.EnergyFile, DoubletEnergyFile));
+        // The doublet reader stays silent on a missing file; here it must not.
+        if (!model->ReadError().empty())
+            throw IoError(model->EnergyFileSrc(), model->ReadError());
+        return model;
+    }
+    case TModel::NNMismatch:
+        return std::make_unique<TOligoMismatch>(Chosen(p.EnergyFile, MismatchEnergyFile),
+                                                Chosen(p.InitFile, MismatchInitFile));
+    }
+    return nullptr;
+}
+
+// Adding 0.0 turns a negative zero into zero.
+std::string Fixed(const char *Format, double Value) {
+    return FormatReal(Format, Value + 0.0);
+}
+
 void Evaluate(const TOligoParameters &p) {
-    for (const auto &[name, value] : EvaluateOligo(p))
-        std::cout << name << '\t' << value << '\n';
+    std::unique_ptr<TOligoclass> model = MakeModel(p);
+    model->SetNa(p.Na);
+    model->SetConc(p.Conc);
+    model->SetOligonucleotide(p.Sequence);
+    if (auto *mismatch = dynamic_cast<TOligoMismatch *>(model.get()); mismatch && !p.Target.empty())
+        mismatch->SetComplement(p.Target);
+    const double enthalpy = model->GetEnthalpy();
+    const double entropy = model->GetEntropy();
+    const double gibbs = model->GetGibbs();
+    const double tm = model->GetTm();
+    std::cout << "sequence\t" << model->Sequence() << '\n'
+              << "length\t" << static_cast<int>(model->Len()) << '\n'
+              << "gc_fraction\t" << Fixed("%.3f", model->GetXGC()) << '\n'
+              << "enthalpy\t" << Fixed("%.4f", enthalpy) << '\n'
+              << "entropy\t" << Fixed("%.4f", entropy) << '\n'
+              << "gibbs\t" << Fixed("%.4f", gibbs) << '\n'
+              << "tm\t" << Fixed("%.4f", tm) << '\n';
 }
 
 } // namespace

@@ -28,8 +28,15 @@ SITE_COLUMNS = ("target_file", "record", "probe_index", "probe_name", "probe", "
 # The fields oligo prints, in its order.
 OLIGO_FIELDS = ("sequence", "length", "gc_fraction", "enthalpy", "entropy", "gibbs", "tm")
 
-# The shipped energy files travel inside the package.
+# The shipped energy files travel inside the package, and the calls name
+# them, so that an install under any prefix uses its own.
 _DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data")
+_MISMATCH_FILES = {"nnfile": os.path.join(_DATA, "mismatch_nn.txt"),
+                   "nninitfile": os.path.join(_DATA, "mismatch_init.txt")}
+# oligo's files by model: the energy file and the initiation file.
+_OLIGO_FILES = {"DOUBLET": {"energyfile": os.path.join(_DATA, "doublet_nn.txt")},
+                "MISMATCH": {"energyfile": os.path.join(_DATA, "mismatch_nn.txt"),
+                             "initfile": os.path.join(_DATA, "mismatch_init.txt")}}
 
 _NOT_LOADED = object()
 _pandas = _NOT_LOADED
@@ -176,9 +183,12 @@ def search(probes, targets, *, mismatches=2, strand="both", gcutoff=0.0, threads
     """
     probe_input = _probe_input(probes)
     target_input = _target_input(targets)
-    tokens = _options(dict(mismatches=mismatches, strand=strand, gcutoff=gcutoff,
-                           threads=threads, na=na, conc=conc, **options))
-    columns, notes = _quintrel.search(probe_input, target_input, tokens, _DATA)
+    given = dict(mismatches=mismatches, strand=strand, gcutoff=gcutoff, threads=threads, na=na,
+                 conc=conc, **options)
+    for name, path in _MISMATCH_FILES.items():
+        if not any(key.lower() == name for key in options):
+            given[name] = path
+    columns, notes = _quintrel.search(probe_input, target_input, _options(given))
     for note in notes:
         warnings.warn(note, RuntimeWarning, stacklevel=2)
     return _table(columns, SITE_COLUMNS)
@@ -202,15 +212,24 @@ def oligo(sequence, model="doublet", *, na=0.115, conc=0.001, target=None, energ
     "tm": degrees Celsius}, each number as oligo prints it (3 decimals for
     gc_fraction, 4 for the others).
     """
-    tokens = _options(dict(sequence=_text("sequence", sequence), model=model, na=na,
-                           conc=conc, target=target, energyfile=energyfile,
-                           initfile=initfile, **conditions))
+    given = dict(sequence=_text("sequence", sequence), model=model, na=na, conc=conc,
+                 target=target, energyfile=energyfile, initfile=initfile, **conditions)
+    shipped = _OLIGO_FILES.get(model.upper() if isinstance(model, str) else "DOUBLET", {})
+    for name, path in shipped.items():
+        if given[name] is None:
+            given[name] = path
     fields = {}
-    for name, text in _quintrel.oligo(tokens, _DATA):
-        if name == "sequence":
-            fields[name] = text
-        elif name == "length":
-            fields[name] = int(text)
-        else:
-            fields[name] = float(text)
+    for name, text in _quintrel.oligo(_options(given)):
+        fields[name] = _field_value(name, text)
     return fields
+
+
+def _field_value(name, text):
+    """A printed field as Python holds it: the sequence as text, counts as
+    int, figures as float."""
+    if name == "sequence":
+        return text
+    try:
+        return int(text) if name == "length" else float(text)
+    except ValueError:
+        return text

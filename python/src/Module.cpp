@@ -2,16 +2,17 @@
 // evaluation behind two plain functions, and its errors as Python's. The
 // Python half (quintrel/__init__.py) takes the user's arguments apart and
 // makes the tables.
+#include "OligoLines.hpp"
 #include "SiteSearch.hpp"
 
 #include "cli/OligoParam.hpp"
-#include "cli/OligoRun.hpp"
 #include "text/Errors.hpp"
 
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
 #include <cstring>
+#include <sstream>
 
 namespace py = pybind11;
 using namespace quintrel;
@@ -84,17 +85,26 @@ py::tuple SiteTable(const python::TSiteColumns &c) {
 }
 
 py::tuple Search(python::TProbeInput probes, python::TTargetInput targets,
-                 std::vector<std::string> options, std::string dataFolder) {
+                 std::vector<std::string> options) {
     python::TSiteColumns columns;
     {
         py::gil_scoped_release unlocked;
-        columns = python::SearchSites(probes, targets, options, dataFolder);
+        columns = python::SearchSites(probes, targets, options);
     }
     return SiteTable(columns);
 }
 
-TOligoFields Oligo(const std::vector<std::string> &options, const std::string &dataFolder) {
-    return EvaluateOligo(ReadOligoParameters(options), dataFolder);
+// The (name, value) pairs of the lines oligo prints, as text.
+std::vector<std::pair<std::string, std::string>> Oligo(const std::vector<std::string> &options) {
+    std::ostringstream printed;
+    python::RunOligo(ReadOligoParameters(options), printed);
+    std::vector<std::pair<std::string, std::string>> fields;
+    std::istringstream lines(printed.str());
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t tab = line.find('\t');
+        fields.emplace_back(line.substr(0, tab), tab == std::string::npos ? "" : line.substr(tab + 1));
+    }
+    return fields;
 }
 
 // The message as Python text, whatever bytes of a file or path it quotes.
@@ -134,7 +144,7 @@ PYBIND11_MODULE(_quintrel, m) {
         .def_readwrite("sequences", &python::TTargetInput::Sequences)
         .def_readwrite("in_memory", &python::TTargetInput::InMemory);
     m.def("search", &Search, py::arg("probes"), py::arg("targets"), py::arg("options"),
-          py::arg("data_folder"), "Sites table columns and warnings of a search (see quintrel.search).");
-    m.def("oligo", &Oligo, py::arg("options"), py::arg("data_folder"),
+          "Sites table columns and warnings of a search (see quintrel.search).");
+    m.def("oligo", &Oligo, py::arg("options"),
           "Printed fields of oligo for its command-line tokens (see quintrel.oligo).");
 }

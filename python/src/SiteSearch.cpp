@@ -117,11 +117,7 @@ void CheckTargetNames(const TTargetInput &Targets) {
             throw UsageError("target name " + Quoted(name) + " is empty or holds a line break");
 }
 
-std::string Shipped(const std::string &Folder, const char *Name) {
-    return Folder.empty() ? FindDataFile(Name) : Folder + "/" + Name;
-}
-
-kefparam::TKefRun ReadOptions(const std::vector<std::string> &Options, const std::string &Folder) {
+kefparam::TKefRun ReadOptions(const std::vector<std::string> &Options) {
     RefuseCallParameters(Options);
     kefparam::TKefRun run = kefparam::SetParameterDefaults();
     TArrayData data = Options;
@@ -137,9 +133,9 @@ kefparam::TKefRun ReadOptions(const std::vector<std::string> &Options, const std
     kefparam::SetParams(data, run, echo);
     TKEFparameters &p = run.Parameters;
     if (p.NNFile.empty())
-        p.NNFile = Shipped(Folder, MismatchEnergyFile);
+        p.NNFile = FindDataFile(MismatchEnergyFile);
     if (p.NNInitFile.empty())
-        p.NNInitFile = Shipped(Folder, MismatchInitFile);
+        p.NNInitFile = FindDataFile(MismatchInitFile);
     return run;
 }
 
@@ -207,9 +203,8 @@ std::vector<std::string> WarningLines(const std::string &Printed) {
 } // namespace
 
 TSiteColumns SearchSites(const TProbeInput &Probes, const TTargetInput &Targets,
-                         const std::vector<std::string> &Options,
-                         const std::string &DataFolder) {
-    kefparam::TKefRun run = ReadOptions(Options, DataFolder);
+                         const std::vector<std::string> &Options) {
+    kefparam::TKefRun run = ReadOptions(Options);
     TKEFparameters &p = run.Parameters;
     TSiteColumns columns;
     ReadProbeInput(Probes, p, columns.Probes);

@@ -47,12 +47,10 @@ struct TSiteColumns {
 // Searches as kef does with `Options` (name/value pairs of kef's command
 // line, such as "-MISMATCHES", "2") and returns the rows of its sites table,
 // dG and Tm as the table prints them (two decimals).
-// The energy files not named in Options are the shipped ones in DataFolder,
-// or where kef finds them when it is empty.
+// The energy files not named in Options are found as kef finds them.
 // Throws UsageError for bad options or in-memory input that kef could not
 // have read from a file, InputError and IoError as kef does.
 TSiteColumns SearchSites(const TProbeInput &Probes, const TTargetInput &Targets,
-                         const std::vector<std::string> &Options,
-                         const std::string &DataFolder);
+                         const std::vector<std::string> &Options);
 
 } // namespace quintrel::python
