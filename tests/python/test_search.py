@@ -1,5 +1,6 @@
 """quintrel.search against kef -SITESFILE on the same inputs."""
 import os
+import sys
 import threading
 
 import pytest
@@ -196,3 +197,31 @@ def test_names_that_are_not_utf8_come_back_as_the_file_system_gives_them(tmp_pat
     assert table[0][:2] == [os.fsdecode(path), os.fsdecode(b"souche_\xe9t\xe9")]
     with pytest.raises(OSError, match=r"missing_\\xe9"):
         quintrel.search(["GATTACAGATTACA"], [b"missing_\xe9.fa"])
+
+
+def test_other_threads_run_while_a_search_runs(monkeypatch):
+    # Threads switch rarely: the main thread can only run during the search
+    # when the search lets go of the interpreter. (No pandas: its import
+    # would hand the interpreter back and forth at that slow pace.)
+    monkeypatch.setattr(quintrel, "_pandas", None)
+    previous = sys.getswitchinterval()
+    sys.setswitchinterval(0.5)
+    started, finished = threading.Event(), []
+
+    def run():
+        started.set()
+        quintrel.search(str(EXAMPLES / "probes.txt"), [str(ENGINE_DATA / "lambda_slice.fa")] * 4,
+                        mismatches=3, threads=1)
+        finished.append(True)
+
+    try:
+        worker = threading.Thread(target=run)
+        worker.start()
+        started.wait()
+        turns = 0
+        while not finished:
+            turns += 1
+        worker.join()
+    finally:
+        sys.setswitchinterval(previous)
+    assert turns > 0
