@@ -1,5 +1,6 @@
 """quintrel.search against kef -SITESFILE on the same inputs."""
 import os
+import subprocess
 import sys
 import threading
 
@@ -199,29 +200,29 @@ def test_names_that_are_not_utf8_come_back_as_the_file_system_gives_them(tmp_pat
         quintrel.search(["GATTACAGATTACA"], [b"missing_\xe9.fa"])
 
 
-def test_other_threads_run_while_a_search_runs(monkeypatch):
-    # Threads switch rarely: the main thread can only run during the search
-    # when the search lets go of the interpreter. (No pandas: its import
-    # would hand the interpreter back and forth at that slow pace.)
-    monkeypatch.setattr(quintrel, "_pandas", None)
-    previous = sys.getswitchinterval()
-    sys.setswitchinterval(0.5)
-    started, finished = threading.Event(), []
+# The search reads its target from a FIFO that the main thread fills: the
+# main thread can only write once the search has let go of the interpreter's
+# lock, so a search that kept it would wait for ever.
+FIFO_SEARCH = """
+import os, sys, threading, quintrel
+fifo = sys.argv[1]
+os.mkfifo(fifo)
+rows = []
+worker = threading.Thread(target=lambda: rows.append(
+    quintrel.search(["GATTACAGATTACA"], [fifo], mismatches=0, threads=2)))
+worker.start()
+with open(fifo, "w") as f:
+    f.write(">t\\nCCGATTACAGATTACAGG\\n")
+worker.join()
+print(len(rows[0]))
+"""
 
-    def run():
-        started.set()
-        quintrel.search(str(EXAMPLES / "probes.txt"), [str(ENGINE_DATA / "lambda_slice.fa")] * 4,
-                        mismatches=3, threads=1)
-        finished.append(True)
 
+def test_other_threads_run_while_a_search_runs(tmp_path):
     try:
-        worker = threading.Thread(target=run)
-        worker.start()
-        started.wait()
-        turns = 0
-        while not finished:
-            turns += 1
-        worker.join()
-    finally:
-        sys.setswitchinterval(previous)
-    assert turns > 0
+        done = subprocess.run([sys.executable, "-c", FIFO_SEARCH, str(tmp_path / "target.fa")],
+                              capture_output=True, text=True, timeout=300)
+    except subprocess.TimeoutExpired:
+        pytest.fail("the search kept the interpreter's lock: the thread that feeds it never ran")
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.strip() == "1"
