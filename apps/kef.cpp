@@ -41,7 +41,7 @@ int DataFailure(const char *what) {
 int Merge(const kefparam::TKefRun &run) {
     const TKEFparameters &p = run.Parameters;
     const TMergeSummary done =
-        MergeResults(ReadShardList(run.MergeList), {p.ResultsFile, p.SitesFile, p.BedFile});
+        MergeListed(run.MergeList, {p.ResultsFile, p.SitesFile, p.BedFile});
     std::cout << done.Shards << " results files merged: " << done.Targets
               << " target sequences...\n"
               << "Results written to " << p.ResultsFile << "\n"

@@ -4,6 +4,7 @@
 #include "text/Errors.hpp"
 #include "text/OutputWriter.hpp"
 #include "text/TextUtils.hpp"
+#include "thermo/EnergyFileChecks.hpp"
 #include "thermo/EnergyFilePaths.hpp"
 #include "thermo/OligoDoublet.hpp"
 #include "thermo/OligoEmpirical.hpp"
@@ -26,17 +27,24 @@ std::unique_ptr<TOligoclass> MakeModel(const TOligoParameters &p) {
     case TModel::Empirical:
         return std::make_unique<TOligoEmpirical>();
     case TModel::NNSinglet:
+        CheckSingletEnergyFile(p.EnergyFile);
         return std::make_unique<TOligoSinglet>(p.EnergyFile);
     case TModel::NNDoublet: {
-        auto model = std::make_unique<TOligoDoublet>(Chosen(p.EnergyFile, DoubletEnergyFile));
+        const std::string file = Chosen(p.EnergyFile, DoubletEnergyFile);
+        CheckDoubletEnergyFile(file);
+        auto model = std::make_unique<TOligoDoublet>(file);
         // The doublet reader stays silent on a missing file; here it must not.
         if (!model->ReadError().empty())
             throw IoError(model->EnergyFileSrc(), model->ReadError());
         return model;
     }
-    case TModel::NNMismatch:
-        return std::make_unique<TOligoMismatch>(Chosen(p.EnergyFile, MismatchEnergyFile),
-                                                Chosen(p.InitFile, MismatchInitFile));
+    case TModel::NNMismatch: {
+        const std::string file = Chosen(p.EnergyFile, MismatchEnergyFile);
+        const std::string init = Chosen(p.InitFile, MismatchInitFile);
+        CheckMismatchEnergyFile(file);
+        CheckMismatchInitFile(init);
+        return std::make_unique<TOligoMismatch>(file, init);
+    }
     }
     return nullptr;
 }

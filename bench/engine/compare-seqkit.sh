@@ -7,8 +7,10 @@
 # placement with at most m mismatches (an IUPAC letter in a probe pairs with
 # nothing on either side).
 # Usage: bench/engine/compare-seqkit.sh [bin folder, default build/bin] [m, default 2]
-# Genome: $QUINTREL_GENOME, else the E. coli 536 genome (NC_008253) from the
-# shared data folder or from Debian's bowtie-examples package.
+# Genome: $QUINTREL_GENOME, else the E. coli 536 genome (NC_008253) that
+# Debian's bowtie-examples package installs. Probes: the named rRNA probes of
+# examples/rrna_probes.fa. Nothing outside the repository and Debian's
+# packages is read.
 # Exit status 0 when every row agrees.
 set -euo pipefail
 
@@ -19,26 +21,13 @@ m="${2:-2}"
 [ -x "$bin/kef" ] || { echo "kef not found in $bin: build first (make build)"; exit 1; }
 command -v seqkit >/dev/null || { echo "seqkit not found: apt-get install seqkit"; exit 1; }
 
-genome=""
-for candidate in "${QUINTREL_GENOME:-}" "$root/../shared/data/ecoli_536.fa.gz" \
-    /work/shared/data/ecoli_536.fa.gz /usr/share/doc/bowtie/examples/genomes/NC_008253.fna.gz; do
-    if [ -n "$candidate" ] && [ -f "$candidate" ]; then genome="$candidate"; break; fi
-done
-[ -n "$genome" ] || { echo "E. coli 536 genome not found: set QUINTREL_GENOME or apt-get install bowtie-examples"; exit 1; }
-names=""
-for candidate in "$root/../shared/data/rrna_probes.names.tsv" /work/shared/data/rrna_probes.names.tsv; do
-    if [ -f "$candidate" ]; then names="$candidate"; break; fi
-done
+genome="${QUINTREL_GENOME:-/usr/share/doc/bowtie/examples/genomes/NC_008253.fna.gz}"
+[ -f "$genome" ] || { echo "genome $genome not found: set QUINTREL_GENOME or apt-get install bowtie-examples"; exit 1; }
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-# Named probes: the published rRNA probes when their table is at hand, else
-# those of the examples, named by line.
-if [ -n "$names" ]; then
-    awk -F'\t' 'NR > 1 { print ">" $1; print $2 }' "$names" >"$work/probes.fa"
-else
-    grep -v '^[XE]' "$root/examples/probes.txt" | awk 'NF { print ">probe" NR; print $1 }' >"$work/probes.fa"
-fi
+# Names up to the first blank, as both tools take them.
+awk '/^>/ { print $1; next } { print }' "$root/examples/rrna_probes.fa" >"$work/probes.fa"
 echo "$genome" >"$work/targets.txt"
 echo "genome: $genome; $(grep -c '>' "$work/probes.fa") named probes; at most $m mismatches"
 

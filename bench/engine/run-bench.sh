@@ -23,8 +23,8 @@
 #   BIN_DIR            kef to measure, default build/bin
 #   BASELINE_BIN_DIR   an earlier kef (without -THREADS) run on the same
 #                      cases, for the "times today's" column
-# Environment: QUINTREL_GENOME (default: E. coli 536 from the shared data
-# folder or Debian's bowtie-examples), RUNS (median of, default 3).
+# Environment: QUINTREL_GENOME (default: E. coli 536 from Debian's
+# bowtie-examples), RUNS (median of, default 3).
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -47,8 +47,7 @@ seqkit=no
 command -v seqkit >/dev/null && seqkit=yes
 
 genome_gz=""
-for candidate in "${QUINTREL_GENOME:-}" "$root/../shared/data/ecoli_536.fa.gz" \
-    /work/shared/data/ecoli_536.fa.gz /usr/share/doc/bowtie/examples/genomes/NC_008253.fna.gz; do
+for candidate in "${QUINTREL_GENOME:-}" /usr/share/doc/bowtie/examples/genomes/NC_008253.fna.gz; do
     if [ -n "$candidate" ] && [ -f "$candidate" ]; then genome_gz="$candidate"; break; fi
 done
 [ -n "$genome_gz" ] || { echo "E. coli 536 genome not found: set QUINTREL_GENOME or apt-get install bowtie-examples"; exit 1; }

@@ -3,14 +3,22 @@
 // computes a duplex with whatever values it read, so that odd values reach
 // the arithmetic. The other file of the mismatch model is the shipped one
 // (a few rows of it for the initiation harness).
+//
+// Differential part: the programs' strict check of the same file runs first.
+// A file it accepts must build the model without an error and, for the
+// tables whose rows can be seen, give every row the check counted: each
+// Watson-Crick step of the mismatch table, each of the ten doublet steps.
 #include "FuzzFile.hpp"
 
 #include "text/Errors.hpp"
+#include "thermo/EnergyFileChecks.hpp"
 #include "thermo/OligoDoublet.hpp"
 #include "thermo/OligoMismatch.hpp"
 #include "thermo/OligoSinglet.hpp"
 
+#include <cstdlib>
 #include <fstream>
+#include <set>
 #include <memory>
 
 using namespace quintrel;
@@ -48,12 +56,51 @@ std::unique_ptr<TOligoclass> Read(const std::string &path) {
 #endif
 }
 
+// The strict check of the programs for this reader's format; false when it refuses.
+bool Accepted(const std::string &path) {
+    try {
+#if QUINTREL_ENERGY_READER == 1
+        CheckSingletEnergyFile(path);
+#elif QUINTREL_ENERGY_READER == 2
+        CheckDoubletEnergyFile(path);
+#elif QUINTREL_ENERGY_READER == 3
+        CheckMismatchEnergyFile(path);
+#else
+        CheckMismatchInitFile(path);
+#endif
+    } catch (const Error &) {
+        return false;
+    }
+    return true;
+}
+
+// Aborts when a model built from an accepted file lacks a row the check counted.
+void CompareWithCheck(const TOligoclass &model) {
+    if (const auto *mismatch = dynamic_cast<const TOligoMismatch *>(&model)) {
+        for (const char *step : {"AATT", "ACTG", "AGTC", "ATTA", "CAGT", "CCGG", "CGGC", "CTGA",
+                                 "GACT", "GCCG", "GGCC", "GTCA", "TAAT", "TCAG", "TGAC", "TTAA"})
+            if (mismatch->TableNN()[static_cast<std::size_t>(mismatch->SequenceToNumeric(step))]
+                    .NNNN != step)
+                std::abort();
+    } else if (const auto *doublet = dynamic_cast<const TOligoDoublet *>(&model)) {
+        std::set<std::string> names;
+        for (const TNNEnergies &row : doublet->TableEnergy())
+            names.insert(row.NN);
+        if (names.size() != 10 || names.count("") != 0)
+            std::abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     static fuzz::ScratchFile input("energy");
+    const std::string &path = input.Put(data, size);
+    const bool accepted = Accepted(path);
     try {
-        std::unique_ptr<TOligoclass> model = Read(input.Put(data, size));
+        std::unique_ptr<TOligoclass> model = Read(path);
+        if (accepted)
+            CompareWithCheck(*model);
         model->SetOligonucleotide("ACGTTGCAAGGCTA");
         if (auto *mismatch = dynamic_cast<TOligoMismatch *>(model.get()))
             mismatch->SetComplement("TAGCCATGCAACGT"); // two mismatches
@@ -62,6 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         (void)model->GetGibbs();
         (void)model->GetTm();
     } catch (const Error &) {
+        if (accepted)
+            std::abort(); // the check let through a file the model refuses
     }
     return 0;
 }

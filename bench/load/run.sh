@@ -10,8 +10,7 @@ reps="${2:-20}"
 
 genome="${1:-}"
 if [[ -z "$genome" ]]; then
-    for candidate in "$root/../shared/data/ecoli_536.fa.gz" /work/shared/data/ecoli_536.fa.gz \
-        /usr/share/doc/bowtie/examples/genomes/NC_008253.fna.gz; do
+    for candidate in "${QUINTREL_GENOME:-}" /usr/share/doc/bowtie/examples/genomes/NC_008253.fna.gz; do
         if [[ -f "$candidate" ]]; then genome="$candidate"; break; fi
     done
 fi

@@ -2,7 +2,7 @@
 """Writes a large hybridization results file in both forms, with its probe
 file and target list, for timing the results parser.
 
-Usage: make_results.py OUT_DIR [SITE_LINES]
+Usage: make_results.py OUT_DIR [SITE_LINES] [PROBES]
 
 Probes are 20 to 25 nt; every site line holds 1 to 5 sites whose sequences
 are the probe's reverse complement with 0 to 3 substitutions, so the parser
@@ -13,7 +13,7 @@ import os
 import random
 import sys
 
-PROBES = 1000
+PROBES = 1000  # default; the many-probe shape passes 100000
 LINES_PER_TARGET_FRACTION = 0.8  # share of probes with a site line in a target
 COMPLEMENT = str.maketrans("ACGT", "TGCA")
 
@@ -50,6 +50,8 @@ def box_header(targets, probes, probe_file):
 def main():
     out_dir = sys.argv[1]
     wanted = int(sys.argv[2]) if len(sys.argv) > 2 else 1_000_000
+    global PROBES
+    PROBES = int(sys.argv[3]) if len(sys.argv) > 3 else PROBES
     rng = random.Random(20161)
     os.makedirs(out_dir, exist_ok=True)
     probes = ["".join(rng.choice("ACGT") for _ in range(rng.randint(20, 25)))

@@ -1,25 +1,32 @@
 #!/usr/bin/env bash
-# Times the results parser on a generated results file of about 1,000,000
-# site lines, in both forms, against a plain field split by awk on the same
-# file in the same run.
+# Times the results parser on generated results files of two shapes, in
+# both forms, against a plain field split by awk on the same file in the
+# same run: about 1,000,000 site lines of 1,000 probes over some 1,250
+# targets, and the many-probe shape, 800,000 lines of 100,000 probes over 10
+# targets (a large probe set against a few genomes).
 # Usage: bench/sorvel/run.sh [BIN_DIR] [SITE_LINES] [RUNS]
+# SITE_LINES sizes the first shape; the many-probe shape stays as it is.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 bin="$(cd "${1:-$root/build/bin}" && pwd)"
 lines="${2:-1000000}"
 runs="${3:-5}"
-out="$root/bench/out/sorvel"
 
 if [[ ! -x "$bin/sorvel" ]]; then
     echo "no sorvel in $bin: build first (make build)" >&2
     exit 1
 fi
-if [[ ! -f "$out/kef-detailed.txt" || "$(cat "$out/lines" 2>/dev/null)" != "$lines" ]]; then
-    echo "generating $lines site lines in $out ..."
-    python3 "$root/bench/sorvel/make_results.py" "$out" "$lines"
-    echo "$lines" >"$out/lines"
-fi
-cd "$out"
+# Usage: generate DIR SITE_LINES PROBES
+generate() {
+    if [[ ! -f "$1/kef-detailed.txt" || "$(cat "$1/shape" 2>/dev/null)" != "$2 $3" ]]; then
+        echo "generating $2 site lines of $3 probes in $1 ..."
+        python3 "$root/bench/sorvel/make_results.py" "$1" "$2" "$3"
+        echo "$2 $3" >"$1/shape"
+    fi
+}
+out="$root/bench/out/sorvel"
+generate "$out" "$lines" 1000
+generate "$out/many-probes" 800000 100000
 
 # Smallest wall-clock and smallest CPU (user + system) time, in seconds, of
 # $runs runs of the given command. The CPU time is the figure that holds on
@@ -37,22 +44,27 @@ best_times() {
 awk_name="$(basename "$(readlink -f "$(command -v awk)")")"
 # sorvel reads on every core it may use; "1 core" is the same run held to
 # one core by its CPU affinity, as a batch system's cpuset would.
-printf '%-11s %-7s %7s | %7s %7s %7s %7s | %7s %7s | %6s %6s\n' form cores MB wall_s cpu_s \
-    MB/s_w MB/s_c awk_w awk_c ratio_w ratio_c
-for form in compressed detailed; do
-    file="kef-$form.txt"
-    cat "$file" >/dev/null # both contenders read from the page cache
-    read -r a_wall a_cpu < <(best_times awk -F'\\' '{n+=NF} END{print n}' "$file")
-    for cores in all 1; do
-        pin=()
-        [[ $cores == 1 ]] && pin=(taskset -c "$(taskset -pc $$ | sed 's/.*: *//; s/[,-].*//')")
-        read -r s_wall s_cpu < <(best_times "${pin[@]}" "$bin/sorvel" -KEFDATAFILE "$file" \
-            -PROBEFILE probes.txt -TARGETLIST targets.txt -GLOBALFILE "global-$form.csv")
-        awk -v form="$form" -v cores="$cores" -v bytes="$(stat -c %s "$file")" -v sw="$s_wall" \
-            -v sc="$s_cpu" -v aw="$a_wall" -v ac="$a_cpu" 'BEGIN {
-            mb = bytes / 1e6
-            printf "%-11s %-7s %7.1f | %7.3f %7.3f %7.0f %7.0f | %7.3f %7.3f | %6.2f %6.2f\n",
-                form, cores, mb, sw, sc, mb / sw, mb / sc, aw, ac, sw / aw, sc / ac }'
+printf '%-7s %-11s %-7s %7s | %7s %7s %7s %7s | %7s %7s | %6s %6s\n' probes form cores MB \
+    wall_s cpu_s MB/s_w MB/s_c awk_w awk_c ratio_w ratio_c
+for dir in "$out" "$out/many-probes"; do
+    cd "$dir"
+    probes="$(wc -l <probes.txt)"
+    for form in compressed detailed; do
+        file="kef-$form.txt"
+        cat "$file" >/dev/null # both contenders read from the page cache
+        read -r a_wall a_cpu < <(best_times awk -F'\\' '{n+=NF} END{print n}' "$file")
+        for cores in all 1; do
+            pin=()
+            [[ $cores == 1 ]] && pin=(taskset -c "$(taskset -pc $$ | sed 's/.*: *//; s/[,-].*//')")
+            read -r s_wall s_cpu < <(best_times "${pin[@]}" "$bin/sorvel" -KEFDATAFILE "$file" \
+                -PROBEFILE probes.txt -TARGETLIST targets.txt -GLOBALFILE "global-$form.csv")
+            awk -v probes="$probes" -v form="$form" -v cores="$cores" \
+                -v bytes="$(stat -c %s "$file")" -v sw="$s_wall" -v sc="$s_cpu" -v aw="$a_wall" \
+                -v ac="$a_cpu" 'BEGIN {
+                mb = bytes / 1e6
+                printf "%-7s %-11s %-7s %7.1f | %7.3f %7.3f %7.0f %7.0f | %7.3f %7.3f | %6.2f %6.2f\n",
+                    probes, form, cores, mb, sw, sc, mb / sw, mb / sc, aw, ac, sw / aw, sc / ac }'
+        done
     done
 done
 echo "MB/s_w from the wall-clock time, MB/s_c from the CPU time (user + system)."

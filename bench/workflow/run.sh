@@ -10,8 +10,9 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 bin="$(cd "${1:-$root/build/bin}" && pwd)"
 cores="${2:-2}"
 out="$root/bench/out/workflow"
-genome=/work/shared/data/ecoli_536.fa.gz
-[[ -f "$genome" ]] || genome="$root/../shared/data/ecoli_536.fa.gz"
+# The E. coli 536 genome of Debian's bowtie-examples, unless QUINTREL_GENOME names another.
+genome="${QUINTREL_GENOME:-/usr/share/doc/bowtie/examples/genomes/NC_008253.fna.gz}"
+[[ -f "$genome" ]] || { echo "genome $genome not found: set QUINTREL_GENOME or apt-get install bowtie-examples" >&2; exit 1; }
 
 for tool in kef sorvel; do
     [[ -x "$bin/$tool" ]] || { echo "no $tool in $bin: build first (make build)" >&2; exit 1; }

@@ -7,9 +7,13 @@
 #include "results/HeatmapPlot.hpp"
 #include "results/ListReaders.hpp"
 #include "results/ResultsParser.hpp"
+#include "text/FileIdentity.hpp"
+
+#include "text/OutputWriter.hpp"
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 namespace quintrel {
 
@@ -29,7 +33,26 @@ const char *MissingParameterMessage(const TParameterList &ParameterList) {
     return nullptr;
 }
 
+// The table and the picture are both written, or neither: a picture that
+// cannot be created or written leaves no table.
+void SaveOutputs(TGlobalTable &GlobalTable, const TTableparameters &TableParameters,
+                 const TProbes &Probes, const THeatmap *Heatmap) {
+    OutputWriter table(TableParameters.GlobalFile);
+    std::optional<OutputWriter> picture;
+    if (Heatmap != nullptr)
+        picture.emplace(TableParameters.PlotFile);
+    WriteGlobalTable(GlobalTable, TableParameters, Probes, table);
+    if (picture)
+        picture->Write(HeatmapSvg(*Heatmap));
+    OutputWriter::CommitAll({&table, picture ? &*picture : nullptr});
+}
+
 void ProcessFiles(TTableparameters &TableParameters, std::ostream &Out) {
+    RefuseOutputsOverInputs({{"global table", TableParameters.GlobalFile},
+                             {"picture", TableParameters.PlotFile}},
+                            {{"results file", TableParameters.KEFFileName},
+                             {"probe file", TableParameters.ProbeFile},
+                             {"target list", TableParameters.DNAListFileName}});
     TProbes probes;
     std::vector<std::string> probeNames;
     TGlobalTable globalTable;
@@ -58,9 +81,7 @@ void ProcessFiles(TTableparameters &TableParameters, std::ostream &Out) {
                         heatmap.ColumnLabels.begin());
         heatmap.MismatchRule = HeatmapMismatchRule(TableParameters.KEFFileName);
     }
-    SaveGlobalTable(globalTable, TableParameters, probes);
-    if (plot)
-        SaveHeatmapPlot(TableParameters.PlotFile, heatmap);
+    SaveOutputs(globalTable, TableParameters, probes, plot ? &heatmap : nullptr);
 }
 
 } // namespace

@@ -10,8 +10,10 @@
 #include "sequence/ProbeFile.hpp"
 #include "sequence/SequenceFile.hpp"
 #include "text/Errors.hpp"
+#include "text/FileIdentity.hpp"
 #include "text/TextUtils.hpp"
 #include "text/Threads.hpp"
+#include "thermo/EnergyFileChecks.hpp"
 #include "thermo/OligoModel.hpp"
 
 #include <algorithm>
@@ -206,6 +208,18 @@ void CheckDraftLength(const std::string &FileName, std::int64_t Length, TStrand 
                              std::to_string(joined) +
                              " bases, more than the 2147483647 it can search; search this "
                              "target without -DRAFT");
+}
+
+void RefuseOutputsOverInputs(const TKEFparameters &P) {
+    std::vector<TRunFile> inputs{{"target list", P.DNAListFileName},
+                                 {"probe file", P.ProbeFile},
+                                 {"energy file", P.NNFile},
+                                 {"initiation energy file", P.NNInitFile}};
+    for (const std::string &target : P.DNAFileList)
+        inputs.push_back({"target", target});
+    RefuseOutputsOverInputs(
+        {{"results file", P.ResultsFile}, {"sites table", P.SitesFile}, {"BED file", P.BedFile}},
+        inputs);
 }
 
 std::ostream *ProgressIfTerminal() {
@@ -413,6 +427,9 @@ private:
 };
 
 void TKefRun::Run() {
+    RefuseOutputsOverInputs(FP);
+    CheckMismatchEnergyFile(FP.NNFile);
+    CheckMismatchInitFile(FP.NNInitFile);
     PlanProbes();
     const std::size_t threads = ThreadsFor(FP.Threads);
     FThreadCount = threads;
@@ -471,8 +488,7 @@ void TKefRun::Run() {
     }
     Stop();
     FProgress.Erase();
-    tables.Commit();
-    arch.Commit();
+    tables.Commit(arch);
 }
 
 void TKefRun::Stop() {

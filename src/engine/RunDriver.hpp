@@ -90,6 +90,11 @@ void AppendSiteGroup(std::string &LongLine, TResultsFormat Format, std::int32_t 
 std::string SiteLine(TResultsFormat Format, std::int32_t NoSites, std::int32_t NoProbe,
                      const std::string &Probe, const std::string &LongLine);
 
+// IoError when the results file, the sites table or the BED file names an
+// input of the run (target list, probe file, energy files, a target) or
+// another of the three; run before anything is written.
+void RefuseOutputsOverInputs(const TKEFparameters &KEFparameters);
+
 // Searches every probe in every target and writes the results file (and the
 // sites table and BED file when named). The files are complete or absent
 // (OutputWriter). Progress lines and warnings go to Out; failures are thrown

@@ -77,11 +77,8 @@ void TSiteTables::Write(std::vector<TSiteRow> &&Rows) {
         FSink(std::move(Rows));
 }
 
-void TSiteTables::Commit() {
-    if (FSites)
-        FSites->Commit();
-    if (FBed)
-        FBed->Commit();
+void TSiteTables::Commit(OutputWriter &Results) {
+    OutputWriter::CommitAll({&Results, FSites.get(), FBed.get()});
 }
 
 } // namespace quintrel

@@ -68,7 +68,9 @@ public:
     // Whether rows are wanted at all (they need not be made otherwise).
     bool Wanted() const { return FSites || FBed || FSink; }
     void Write(std::vector<TSiteRow> &&Rows);
-    void Commit();
+    // Commits the run's results file together with both tables: all of
+    // them, or none.
+    void Commit(OutputWriter &Results);
 
 private:
     std::unique_ptr<OutputWriter> FSites;

@@ -17,6 +17,12 @@ constexpr std::size_t kRoundRows = 512;
 void SaveGlobalTable(TGlobalTable &GlobalTable, const TTableparameters &TableParameters,
                      const TProbes &Probes) {
     OutputWriter file(TableParameters.GlobalFile);
+    WriteGlobalTable(GlobalTable, TableParameters, Probes, file);
+    file.Commit();
+}
+
+void WriteGlobalTable(TGlobalTable &GlobalTable, const TTableparameters &TableParameters,
+                      const TProbes &Probes, OutputWriter &file) {
     // Columns come from row 1, which every table sized by the parser has.
     const std::size_t targets =
         GlobalTable.size() > 1 && GlobalTable[1].size() >= 2 ? GlobalTable[1].size() - 2 : 0;
@@ -61,7 +67,6 @@ void SaveGlobalTable(TGlobalTable &GlobalTable, const TTableparameters &TablePar
         for (std::size_t slice = 0; slice < std::min(threads, count); ++slice)
             file.Write(text[slice]);
     }
-    file.Commit();
     GlobalTable.clear();
 }
 

@@ -4,6 +4,7 @@
 
 #include "hybrid/RunTypes.hpp"
 #include "results/TableParameters.hpp"
+#include "text/OutputWriter.hpp"
 
 #include <cstddef>
 #include <string>
@@ -25,5 +26,10 @@ inline constexpr std::size_t kLargeTable = std::size_t{1} << 16;
 // empty label left out; then empties the table. Throws IoError.
 void SaveGlobalTable(TGlobalTable &GlobalTable, const TTableparameters &TableParameters,
                      const TProbes &Probes);
+
+// SaveGlobalTable's text written to `File`, which the caller commits: a run
+// with other outputs commits them all only once all are written.
+void WriteGlobalTable(TGlobalTable &GlobalTable, const TTableparameters &TableParameters,
+                      const TProbes &Probes, OutputWriter &File);
 
 } // namespace quintrel

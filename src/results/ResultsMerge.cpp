@@ -2,14 +2,19 @@
 // whole target list: checks every shard first, then streams the blocks.
 #include "results/ResultsMerge.hpp"
 
+#include "results/FieldNumbers.hpp"
+#include "results/SiteRecord.hpp"
 #include "text/Errors.hpp"
+#include "text/FileIdentity.hpp"
 #include "text/OutputWriter.hpp"
 #include "text/TextFile.hpp"
+#include "text/TextUtils.hpp"
 
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace quintrel {
@@ -173,16 +178,22 @@ void CompareHeaders(const THeader &first, const std::string &firstFile, const TH
     }
 }
 
-// Site lines start "<sites>\<probe index>\" and end with a backslash; the
-// probe index is returned, or nothing for any other line.
-std::optional<std::int64_t> SiteLineProbe(std::string_view line) {
-    if (line.empty() || line.back() != '\\')
-        return std::nullopt;
-    const std::size_t first = line.find('\\');
-    const std::size_t second = line.find('\\', first + 1);
-    if (second == std::string_view::npos || !Count(line.substr(0, first)))
-        return std::nullopt;
-    return Count(line.substr(first + 1, second - first - 1));
+// A site line is checked as the results parser checks it (ParseSite: count,
+// fields, positions, site lengths, energies), so that the merge refuses
+// what sorvel would refuse; its probe index is returned.
+std::int64_t CheckSiteLine(const std::string &file, long lineNo, std::string_view line,
+                           bool compressed, std::vector<std::string_view> &fields) {
+    SplitFields(line, '\\', fields);
+    try {
+        ParseSite(std::span<const std::string_view>(fields), compressed);
+    } catch (const InputError &e) {
+        throw InputError(file, lineNo, e.Reason());
+    }
+    std::int32_t probe = 0;
+    if (!ParseDecimalInt(fields[1], probe))
+        throw InputError(file, lineNo,
+                         "probe index " + Quoted(fields[1]) + " is not a decimal integer");
+    return probe;
 }
 
 struct TShardBody {
@@ -201,21 +212,28 @@ void CheckBody(LineReader &in, TShardBody &shard) {
     // A cut shard would otherwise show as a wrong block; say what it is.
     if (!EndsWithLineEnd(file))
         Incomplete(file, 0, "its last line is cut short");
+    std::vector<std::string_view> fields;
     while (in.Next(line)) {
         ++shard.BodyLines;
+        if (line.empty())
+            continue; // the results parser passes over empty lines too
         switch (expect) {
         case TExpect::Site:
-            if (const std::optional<std::int64_t> probe = SiteLineProbe(line)) {
-                if (*probe <= lastProbe || *probe >= shard.Header.Probes)
+            if (line.front() != '>') {
+                const std::int64_t probe =
+                    CheckSiteLine(file, in.LineNumber(), line, shard.Header.Compressed, fields);
+                if (probe <= lastProbe || probe < 0 || probe >= shard.Header.Probes)
                     throw InputError(file, in.LineNumber(),
                                      "not a complete results file: probe index " +
-                                         std::to_string(*probe) + " out of order or past the " +
+                                         std::to_string(probe) + " out of order or past the " +
                                          std::to_string(shard.Header.Probes) + " probes");
-                lastProbe = *probe;
+                lastProbe = probe;
                 break;
             }
             [[fallthrough]];
         case TExpect::Title:
+            if (line.front() != '>')
+                Incomplete(file, in.LineNumber(), "expected a target title (\">\")");
             ++blocks;
             lastProbe = -1;
             expect = TExpect::Length;
@@ -356,12 +374,23 @@ TMergeSummary MergeResults(const std::vector<TMergeShard> &Shards, const TMergeO
         for (const TMergeShard &shard : Shards)
             CopyLines(shard.BedFile, 0, *bed);
     }
-    results.Commit();
-    if (sites)
-        sites->Commit();
-    if (bed)
-        bed->Commit();
+    OutputWriter::CommitAll({&results, sites ? &*sites : nullptr, bed ? &*bed : nullptr});
     return summary;
+}
+
+TMergeSummary MergeListed(const std::string &ListFile, const TMergeOutputs &Outputs) {
+    const std::vector<TMergeShard> shards = ReadShardList(ListFile);
+    std::vector<TRunFile> inputs{{"shard list", ListFile}};
+    for (const TMergeShard &shard : shards) {
+        inputs.push_back({"shard results file", shard.ResultsFile});
+        inputs.push_back({"shard sites table", shard.SitesFile});
+        inputs.push_back({"shard BED file", shard.BedFile});
+    }
+    RefuseOutputsOverInputs({{"results file", Outputs.ResultsFile},
+                             {"sites table", Outputs.SitesFile},
+                             {"BED file", Outputs.BedFile}},
+                            inputs);
+    return MergeResults(shards, Outputs);
 }
 
 } // namespace quintrel

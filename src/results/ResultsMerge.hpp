@@ -49,4 +49,9 @@ std::vector<TMergeShard> ReadShardList(const std::string &FileName);
 // the longest line whatever the shards' size.
 TMergeSummary MergeResults(const std::vector<TMergeShard> &Shards, const TMergeOutputs &Outputs);
 
+// Reads the shard list `ListFile` and merges its shards as MergeResults does,
+// after refusing (IoError) an output that names the list, a shard's file or
+// another output, before anything is written.
+TMergeSummary MergeListed(const std::string &ListFile, const TMergeOutputs &Outputs);
+
 } // namespace quintrel

@@ -24,7 +24,6 @@ namespace {
 
 const std::string kBoxFrame(kResultsBoxWidth, '#');
 constexpr std::size_t kBoxHeaderLines = 13;
-constexpr std::size_t kShortHeaderLines = 3;
 constexpr std::size_t kTitleWidth = 15;
 // Site lines are parsed in place in the block, so a large one means few
 // refills. The file is read rather than mapped: a file cut short by another
@@ -44,7 +43,13 @@ public:
 
 private:
     void SetupTable();
+    void ReadHeader();
+    void ReadBoxHeader();
+    void ReadShortHeader();
+    std::int64_t HeaderCount(std::string_view text, const char *what);
+    void CheckHeaderProbes() const;
     void ReadBody();
+    void CheckComplete() const;
     bool InSiteLines() const {
         return state_ == TParsestate::onpath || state_ == TParsestate::onsite;
     }
@@ -63,6 +68,9 @@ private:
     void Report();
     [[noreturn]] void Fail(std::string reason) const {
         throw InputError(params_.KEFFileName, reader_.LineNumber(), std::move(reason));
+    }
+    [[noreturn]] void FailAt(long line, std::string reason) const {
+        throw InputError(params_.KEFFileName, line, std::move(reason));
     }
 
     const TTableparameters &params_;
@@ -88,6 +96,9 @@ private:
     SiteLinesAhead ahead_;
 
     TParsestate state_ = TParsestate::onstart;
+    // What the header counts, and on which lines; -1 before it is read.
+    std::int64_t headerTargets_ = -1, headerProbes_ = -1;
+    long targetsLine_ = 0, probesLine_ = 0;
     std::string title_;
     std::int32_t noSeqs_ = 0;
     std::int32_t dnaLen_ = 0;
@@ -100,7 +111,9 @@ private:
 
 void ResultsParser::Run() {
     SetupTable();
+    ReadHeader();
     ReadBody();
+    CheckComplete();
     FillTableCells();
     // A body without any target block has no target to close.
     if (state_ != TParsestate::onstart)
@@ -129,25 +142,105 @@ void ResultsParser::SetupTable() {
     build();
 }
 
-void ResultsParser::ReadBody() {
+// The header's counts of targets and probes are what the run was made
+// with: a file whose count of probes differs from the probe file is
+// refused at once; the count of targets is held against the blocks read
+// at the end (CheckComplete).
+void ResultsParser::ReadHeader() {
+    if (newFormat_)
+        ReadBoxHeader();
+    else
+        ReadShortHeader();
+    CheckHeaderProbes();
+}
+
+void ResultsParser::ReadBoxHeader() {
+    // The box header has 13 lines, 12 when the run reported no mismatch
+    // rule: it ends at the first line that does not begin with "#".
+    constexpr std::string_view sequences = "# Number of sequences = ";
+    constexpr std::string_view probes = "# Number of probes = ";
     std::string_view line;
-    if (newFormat_) {
-        // The box header has 13 lines, 12 when the run reported no mismatch
-        // rule: it ends at the first line that does not begin with "#".
-        std::size_t skipped = 0;
-        while (skipped < kBoxHeaderLines && reader_.Next(line)) {
-            if (!line.empty() && line[0] == '#') {
-                ++skipped;
-                continue;
-            }
+    std::size_t skipped = 0;
+    while (skipped < kBoxHeaderLines && reader_.Next(line)) {
+        if (line.empty() || line[0] != '#') {
             Consume(line);
             break;
         }
-    } else {
-        // The short header holds values only; none is checked against anything.
-        for (std::size_t i = 0; i < kShortHeaderLines && reader_.Next(line); ++i)
-            continue;
+        ++skipped;
+        if (line.starts_with(sequences) && headerTargets_ < 0) {
+            headerTargets_ = HeaderCount(line.substr(sequences.size()), "number of sequences");
+            targetsLine_ = reader_.LineNumber();
+        } else if (line.starts_with(probes) && headerProbes_ < 0) {
+            headerProbes_ = HeaderCount(line.substr(probes.size()), "number of probes");
+            probesLine_ = reader_.LineNumber();
+        }
     }
+    if (headerTargets_ < 0 || headerProbes_ < 0)
+        Fail(std::string("the header has no line of the ") +
+             (headerTargets_ < 0 ? "number of sequences" : "number of probes"));
+}
+
+// Three lines of values alone: targets, probes, probe file. A file that is
+// not a results file at all mostly fails here, and is told so.
+void ResultsParser::ReadShortHeader() {
+    std::string_view line;
+    if (!reader_.Next(line))
+        Fail("the file is empty: it has no results header");
+    const auto count = [this](std::string_view text, const char *what) {
+        std::int32_t n = 0;
+        if (!ParseDecimalInt(text, n) || n < 0)
+            throw ParseStop(params_.KEFFileName, reader_.LineNumber(),
+                            std::string("header line ") + std::to_string(reader_.LineNumber()) +
+                                " " + QuotedText(text) + " is not a number of " + what,
+                            {"File format is unknown. Are you using a valid KEF results file?"});
+        return std::int64_t{n};
+    };
+    headerTargets_ = count(line, "sequences");
+    targetsLine_ = 1;
+    if (!reader_.Next(line))
+        Fail("the file ends inside its header");
+    headerProbes_ = count(line, "probes");
+    probesLine_ = 2;
+    if (!reader_.Next(line))
+        Fail("the file ends inside its header");
+}
+
+std::int64_t ResultsParser::HeaderCount(std::string_view text, const char *what) {
+    std::int32_t n = 0;
+    if (!ParseDecimalInt(text, n) || n < 0)
+        Fail(std::string("the ") + what + " " + QuotedText(text) +
+             " of the header is not a non-negative decimal integer");
+    return n;
+}
+
+void ResultsParser::CheckHeaderProbes() const {
+    if (headerProbes_ != static_cast<std::int64_t>(probes_.size()))
+        FailAt(probesLine_, "the header counts " + std::to_string(headerProbes_) +
+                                " probes, the probe file " + params_.ProbeFile + " has " +
+                                std::to_string(probes_.size()));
+}
+
+// A file cut short, or one written for other lists, must not pass for a
+// whole run: every block the header counts and the target list names is
+// there, and the last one is complete.
+void ResultsParser::CheckComplete() const {
+    if (state_ == TParsestate::ontitle || state_ == TParsestate::onlength)
+        Fail("the file ends inside target block " + std::to_string(noSeqs_) + ", before its " +
+             (state_ == TParsestate::ontitle ? "length line" : "path line"));
+    const auto blocks = [](std::int64_t n) {
+        return std::to_string(n) + (n == 1 ? " target block" : " target blocks");
+    };
+    if (noSeqs_ != headerTargets_)
+        FailAt(targetsLine_, "the header counts " + std::to_string(headerTargets_) +
+                                 " targets, the file holds " + blocks(noSeqs_));
+    if (static_cast<std::size_t>(noSeqs_) != targets_.size())
+        FailAt(targetsLine_, "the file holds " + blocks(noSeqs_) + ", the target list " +
+                                 params_.DNAListFileName + " has " +
+                                 std::to_string(targets_.size()) + " entries");
+}
+
+void ResultsParser::ReadBody() {
+    std::string_view line;
     for (;;) {
         // The block is not refilled while parts are out: the main thread
         // never reads past a line end it has in view.
@@ -167,8 +260,10 @@ void ResultsParser::ReadBody() {
             if (!rest.empty() && rest[0] != '>' && rest[0] != '\n') {
                 std::int32_t probeIndex = 0;
                 std::string_view probe;
-                const std::size_t taken = ParseSiteLineAt(rest, reader_.AtEnd(), newFormat_,
-                                                          siteDesc_, probeIndex, probe);
+                // A last line without its "\n" goes the general way, which
+                // looks at how it ends.
+                const std::size_t taken =
+                    ParseSiteLineAt(rest, false, newFormat_, siteDesc_, probeIndex, probe);
                 if (taken != 0) {
                     reader_.Advance(taken);
                     TakeSite(probeIndex, probe);
@@ -278,6 +373,10 @@ std::int32_t ResultsParser::SiteNumber(std::size_t field, const char *what) {
 }
 
 void ResultsParser::OnSiteLine(std::string_view line) {
+    // Every site line is written with "\" after its last field and a line
+    // end: a last line with neither was cut, and may still read as a line.
+    if (!reader_.LastEnded() && line.back() != '\\')
+        Fail("the site line is cut short: it ends without \"\\\" or a line end");
     std::int32_t probeIndex = 0;
     std::string_view probe;
     if (!ParseSiteLine(line, newFormat_, siteDesc_, probeIndex, probe)) {

@@ -270,6 +270,13 @@ TSiteDesc ParseSite(std::span<const std::string_view> Data, bool NewFormat) {
         const std::size_t at =
             NewFormat ? 3 * static_cast<std::size_t>(i) + 1 : 5 * static_cast<std::size_t>(i) - 1;
         const std::string_view site = Data[at];
+        if (!IsPositionField(Data[at - 1]))
+            SiteError("position " + QuotedText(Data[at - 1]) + " of site " + std::to_string(i) +
+                      " is not a number followed by \"d\" or \"c\"");
+        if (site.size() != probe.size())
+            SiteError("the length of site " + std::to_string(i) + " (" +
+                      std::to_string(site.size()) + ") differs from its probe's (" +
+                      std::to_string(probe.size()) + ")");
         double g = 0;
         if (!ParseDecimalReal(Data[at + 1], g))
             SiteError("free energy " + QuotedText(Data[at + 1]) + " of site " + std::to_string(i) +
@@ -331,7 +338,9 @@ std::size_t ParseSiteLineAt(std::string_view Text, bool AtEnd, bool NewFormat, T
         bool negative = false;
         std::uint64_t mantissa = 0;
         int fraction = 0;
-        if (!walk.Skip() || !walk.Take(site) || !Untrimmed(site) ||
+        std::string_view position;
+        if (!walk.Take(position) || !IsPositionField(position) || !walk.Take(site) ||
+            site.size() != probe.size() || !Untrimmed(site) ||
             !walk.TakeShortReal(negative, mantissa, fraction) ||
             (fraction != lineFraction && lineFraction >= 0))
             return 0;

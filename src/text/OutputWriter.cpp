@@ -162,6 +162,11 @@ void OutputWriter::Write(std::string_view text) {
 }
 
 void OutputWriter::Commit() {
+    Close();
+    Rename();
+}
+
+void OutputWriter::Close() {
     if (file_ == nullptr)
         throw IoError(path_, "write after close");
     std::FILE *f = file_;
@@ -174,6 +179,9 @@ void OutputWriter::Commit() {
         Discard();
         throw IoError(path_, "write failed: " + why);
     }
+}
+
+void OutputWriter::Rename() {
     if (!temp_.empty() && std::rename(temp_.c_str(), final_.c_str()) != 0) {
         const std::string why = SystemReason();
         Discard();
@@ -181,6 +189,33 @@ void OutputWriter::Commit() {
     }
     ReleaseTemporary(slot_);
     committed_ = true;
+}
+
+void OutputWriter::CommitAll(const std::vector<OutputWriter *> &writers) {
+    std::vector<OutputWriter *> live;
+    for (OutputWriter *w : writers)
+        if (w != nullptr)
+            live.push_back(w);
+    try {
+        for (OutputWriter *w : live)
+            w->Close();
+    } catch (...) {
+        for (OutputWriter *w : live)
+            w->Discard();
+        throw;
+    }
+    for (std::size_t i = 0; i < live.size(); ++i) {
+        try {
+            live[i]->Rename();
+        } catch (...) {
+            for (std::size_t j = 0; j < i; ++j)
+                if (!live[j]->temp_.empty())
+                    ::unlink(live[j]->final_.c_str());
+            for (std::size_t j = i + 1; j < live.size(); ++j)
+                live[j]->Discard();
+            throw;
+        }
+    }
 }
 
 void OutputWriter::Discard() noexcept {

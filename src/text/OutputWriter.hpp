@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quintrel {
 
@@ -40,6 +41,12 @@ public:
     void Commit();
     // Drops what was written (the temporary file is removed).
     void Discard() noexcept;
+    // Commits every writer given, or none: all are flushed and closed before
+    // any takes its final name, so that a full disk stops the run with no
+    // file renamed; when a rename fails, the files renamed before it are
+    // removed again. IoError names the writer that failed; null entries are
+    // skipped. What went straight to a FIFO or device cannot be taken back.
+    static void CommitAll(const std::vector<OutputWriter *> &writers);
 
     // The path as the user gave it, for messages.
     const std::string &FileName() const { return path_; }
@@ -47,6 +54,9 @@ public:
     bool Direct() const { return temp_.empty(); }
 
 private:
+    void Close();  // flush and close; on failure discard and throw
+    void Rename(); // give the closed temporary file its final name
+
     std::string path_;  // as given
     std::string final_; // where the bytes end up: the path, or what its link points to
     std::string temp_;  // temporary file beside final_; empty when writing directly

@@ -80,6 +80,7 @@ bool LineReader::Next(std::string_view &line) {
             line = std::string_view(data_ + begin_, end_ - begin_);
             begin_ = end_;
             ++lineNumber_;
+            lastEnded_ = false;
             return true;
         }
         scanFrom = begin_ + scanned;

@@ -34,6 +34,9 @@ public:
         begin_ += bytes;
         ++lineNumber_;
     }
+    // False when the line last returned by Next ended the file without a
+    // "\n": a file that was cut short may end so.
+    bool LastEnded() const { return lastEnded_; }
     // 1-based number of the line last returned (0 before the first).
     long LineNumber() const { return lineNumber_; }
     const std::string &FileName() const { return fileName_; }
@@ -52,6 +55,7 @@ private:
     std::size_t begin_ = 0;      // first unread byte in buffer_
     std::size_t end_ = 0;        // one past the last valid byte
     bool eof_ = false;
+    bool lastEnded_ = true;
     long lineNumber_ = 0;
 };
 

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -29,18 +30,31 @@ using testing::ReadText;
 using testing::ScratchDir;
 using testing::WriteText;
 
-const std::string kData = std::string(QUINTREL_TEST_DIR) + "/engine/data/";
-const std::string kFixtures = std::string(QUINTREL_TEST_DIR) + "/cli/fixtures/";
+// Where the build and the sources are. QUINTREL_TEST_ROOT, when set, names
+// a copy laid out as bin/, tests/ and data/: the check that these tests pass
+// wherever the clone sits runs them on such a copy under a closed folder.
+std::string TestRoot(const char *part, const char *built) {
+    const char *root = std::getenv("QUINTREL_TEST_ROOT");
+    return root != nullptr && *root != '\0' ? std::string(root) + "/" + part : built;
+}
+const std::string kBin = TestRoot("bin", QUINTREL_BIN_DIR);
+const std::string kTests = TestRoot("tests", QUINTREL_TEST_DIR);
+const std::string kShippedData = TestRoot("data", QUINTREL_SOURCE_DIR "/data");
+const std::string kData = kTests + "/engine/data/";
+const std::string kFixtures = kTests + "/cli/fixtures/";
 
 enum class Stdout { Pipe, Closed, Broken };
 
 struct Options {
     rlim_t fileSizeLimit = RLIM_INFINITY; // with SIGXFSZ ignored, writes past it fail
     Stdout out = Stdout::Pipe;
-    bool asNobody = false; // drop root's rights, which ignore folder permissions
+    bool asNobody = false;  // drop root's rights, which ignore folder permissions
+    std::string bin = kBin; // folder of the programs
 };
 
+constexpr uid_t kNobody = 65534;
 constexpr int kCannotDropRights = 121;
+constexpr int kCannotReach = 122; // the other user cannot run the program from its folder
 
 struct Ended {
     int status = -1; // exit status; -1 when ended by a signal
@@ -67,7 +81,7 @@ public:
         int out[2], err[2];
         if (::pipe(out) != 0 || ::pipe(err) != 0)
             throw std::runtime_error("pipe");
-        const std::string bin = std::string(QUINTREL_BIN_DIR) + "/" + program;
+        const std::string bin = options.bin + "/" + program;
         pid_ = ::fork();
         if (pid_ == 0) {
             if (::chdir(dir.c_str()) != 0)
@@ -82,8 +96,10 @@ public:
             const int devnull = ::open("/dev/null", O_RDONLY);
             ::dup2(devnull, 0);
             ::close(devnull);
-            if (options.asNobody && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            if (options.asNobody && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
                 ::_exit(kCannotDropRights);
+            if (options.asNobody && ::access(bin.c_str(), X_OK) != 0)
+                ::_exit(kCannotReach);
             if (options.fileSizeLimit != RLIM_INFINITY) {
                 ::signal(SIGXFSZ, SIG_IGN);
                 const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
@@ -137,7 +153,7 @@ Ended Launch(const std::string &program, const std::vector<std::string> &args, c
 }
 
 std::vector<std::string> KefArgs(const std::string &results, const std::string &targets) {
-    return {"-TARGETLIST",  targets, "-PROBEFILE",  kData + "probes.txt",
+    return {"-TARGETLIST",  targets, "-PROBEFILE",  "kef-probes.txt",
             "-RESULTSFILE", results, "-MISMATCHES", "2"};
 }
 
@@ -157,8 +173,14 @@ std::vector<std::string> Leftovers(const fs::path &dir) {
 
 class FaultInjectionTest : public ::testing::Test {
 protected:
+    // Every input is copied into the scratch folder, which another user can
+    // reach wherever the clone sits (a clone under /root or a mktemp -d
+    // folder is closed to others).
     void SetUp() override {
-        WriteText(Dir() / "targets.txt", kData + "lambda_2k.fa\n" + kData + "pax6_cdna.fa\n");
+        for (const char *target : {"lambda_2k.fa", "pax6_cdna.fa"})
+            fs::copy_file(kData + target, Dir() / target);
+        fs::copy_file(kData + "probes.txt", Dir() / "kef-probes.txt");
+        WriteText(Dir() / "targets.txt", "lambda_2k.fa\npax6_cdna.fa\n");
         WriteText(Dir() / "kef.txt", ReadText(kFixtures + "kef-compressed.txt"));
         WriteText(Dir() / "probes.txt", ReadText(kFixtures + "probes.txt"));
         WriteText(Dir() / "sorvel-targets.txt", ReadText(kFixtures + "targets.txt"));
@@ -219,9 +241,7 @@ TEST_F(FaultInjectionTest, FifoAndStandardOutputAreWrittenDirectly) {
     UseSorvelTargets();
     const Ended table = Launch("sorvel", SorvelArgs("/dev/stdout"), Dir());
     EXPECT_EQ(table.status, 0) << table.err;
-    EXPECT_NE(
-        table.out.find(ReadText(std::string(QUINTREL_TEST_DIR) + "/cli/golden/table-match.csv")),
-        std::string::npos)
+    EXPECT_NE(table.out.find(ReadText(kTests + "/cli/golden/table-match.csv")), std::string::npos)
         << table.out;
     EXPECT_TRUE(Leftovers(Dir()).empty());
 }
@@ -261,16 +281,46 @@ TEST_F(FaultInjectionTest, MissingFolderIsNamed) {
     EXPECT_FALSE(fs::exists(Dir() / "none"));
 }
 
+// The programs and their shipped energy files copied into `dir` as an
+// install lays them out (bin/, share/quintrel/), and every file and folder
+// under `dir` opened to other users: root's rights are dropped to test a
+// folder's permissions, and the user taken then must reach all of it.
+std::string InstallForOtherUsers(const fs::path &dir) {
+    fs::create_directories(dir / "prefix" / "bin");
+    fs::create_directories(dir / "prefix" / "share");
+    for (const char *program : {"kef", "sorvel"})
+        fs::copy_file(kBin + "/" + program, dir / "prefix" / "bin" / program);
+    fs::copy(kShippedData, dir / "prefix" / "share" / "quintrel", fs::copy_options::recursive);
+    const fs::perms runnable = fs::perms::owner_all | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read |
+                               fs::perms::others_exec;
+    const fs::perms readable = fs::perms::owner_read | fs::perms::owner_write |
+                               fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(dir, runnable);
+    for (const auto &entry : fs::recursive_directory_iterator(dir)) {
+        const bool program = entry.path().parent_path().filename() == "bin";
+        fs::permissions(entry.path(), entry.is_directory() || program ? runnable : readable);
+    }
+    return (dir / "prefix" / "bin").string();
+}
+
 TEST_F(FaultInjectionTest, UnwritableFolderIsNamed) {
     Options options;
     options.asNobody = ::geteuid() == 0;
+    if (options.asNobody)
+        options.bin = InstallForOtherUsers(Dir());
     fs::create_directory(Dir() / "locked");
     fs::permissions(Dir() / "locked", fs::perms::owner_read | fs::perms::owner_exec |
                                           fs::perms::group_read | fs::perms::group_exec |
                                           fs::perms::others_read | fs::perms::others_exec);
     const Ended kef = Launch("kef", KefArgs("locked/r.kef", "targets.txt"), Dir(), options);
     if (kef.status == kCannotDropRights)
-        GTEST_SKIP() << "running as root and cannot take another user's rights";
+        GTEST_SKIP() << "running as root and cannot take the rights of another user (uid "
+                     << kNobody << ") to test a folder's permissions";
+    if (kef.status == kCannotReach)
+        GTEST_SKIP() << "running as root, and user " << kNobody << " cannot reach " << Dir()
+                     << ": a folder above it is closed to other users (set TMPDIR to an open "
+                        "folder such as /tmp)";
     UseSorvelTargets();
     const Ended sorvel = Launch("sorvel", SorvelArgs("locked/t.csv"), Dir(), options);
     EXPECT_EQ(kef.status, 1);
@@ -340,8 +390,7 @@ TEST_F(FaultInjectionTest, LostStandardOutputGivesAFailingStatus) {
     const Ended sorvel =
         Launch("sorvel", SorvelArgs("t.csv"), Dir(), {RLIM_INFINITY, Stdout::Closed});
     EXPECT_EQ(sorvel.status, 1);
-    EXPECT_EQ(ReadText(Dir() / "t.csv"),
-              ReadText(std::string(QUINTREL_TEST_DIR) + "/cli/golden/table-match.csv"));
+    EXPECT_EQ(ReadText(Dir() / "t.csv"), ReadText(kTests + "/cli/golden/table-match.csv"));
     EXPECT_TRUE(Leftovers(Dir()).empty());
 }
 

@@ -15,12 +15,22 @@ namespace {
 
 const std::string kFrame(63, '#');
 
-// The 13-line box header of a compressed file.
-std::string BoxHeader() {
+// The 13-line box header of a compressed file that counts `targets` and
+// `probes` (the fixture's lists by default).
+std::string BoxHeader(std::size_t targets = 2, std::size_t probes = 3) {
     std::string header = kFrame + "\n";
-    for (int i = 0; i < 11; ++i)
+    for (int i = 0; i < 3; ++i)
+        header += "# header line\n";
+    header += kFrame + "\n# Number of sequences = " + std::to_string(targets) +
+              "\n# Number of probes = " + std::to_string(probes) + "\n";
+    for (int i = 0; i < 5; ++i)
         header += "# header line\n";
     return header + kFrame + "\n";
+}
+
+// The 3-line short header of a detailed file.
+std::string ShortHeader(std::size_t targets = 2, std::size_t probes = 3) {
+    return std::to_string(targets) + "\n" + std::to_string(probes) + "\nprobes.txt\n";
 }
 
 class ParseResultsTest : public ::testing::Test {
@@ -51,8 +61,9 @@ protected:
 };
 
 TEST_F(ParseResultsTest, BodyWithoutTargets) {
-    for (const std::string &file :
-         {BoxHeader(), std::string("2\n3\nprobes.txt\n"), std::string()}) {
+    // Only a run over an empty target list has no target block.
+    params_.DNAFileList->clear();
+    for (const std::string &file : {BoxHeader(0), ShortHeader(0)}) {
         const std::string printed = Parse(file);
         EXPECT_EQ(printed.find(" ... OK"), std::string::npos);
         EXPECT_EQ(
@@ -61,7 +72,7 @@ TEST_F(ParseResultsTest, BodyWithoutTargets) {
                 "\n    Average:          0        0      0     0       0.00    0.00         0\n");
         EXPECT_NE(printed.find("Total number of sequences analyzed = 0\n"), std::string::npos);
         ASSERT_EQ(table_.size(), 5u);
-        EXPECT_EQ(table_[0], std::vector<std::string>(4));
+        EXPECT_EQ(table_[0], std::vector<std::string>(2));
         EXPECT_EQ(table_[3][0], "GGGG");
     }
 }
@@ -80,23 +91,22 @@ TEST_F(ParseResultsTest, AveragesRoundTiesToEven) {
                   "\n    Average:          2        2      0     0      -7.00   -4.00         4\n");
 }
 
-TEST_F(ParseResultsTest, ShortFilesAndIgnoredTitles) {
-    // A title right after a title or a length line is ignored; a file may
-    // stop after any line of a block, even right after a title.
-    Parse("1\n2\np\n>t1\n>ignored\n7\n>ignored too\nt1.fa\n>t2\n");
+TEST_F(ParseResultsTest, IgnoredTitlesAndLongTitles) {
+    // A title right after a title or a length line is ignored.
+    Parse(ShortHeader() + ">t1\n>ignored\n7\n>ignored too\nt1.fa\n>t2\n3\nt2.fa\n");
     ASSERT_EQ(table_[0].size(), 4u);
     EXPECT_EQ(table_[0][1], ">t1");
     EXPECT_EQ(table_[0][2], ">t2");
-    const std::string printed = Parse("1\n2\np\n>t1 a very long title\n7\n");
+    const std::string printed =
+        Parse(ShortHeader() + ">t1 a very long title\n7\nt1.fa\n>t2\n3\nt2.fa\n");
     EXPECT_NE(printed.find(">t1 a very long          7        0      0"), std::string::npos)
         << printed;
     EXPECT_EQ(table_[0][1], ">t1 a very long");
-    EXPECT_EQ(table_[0][2], "");
 }
 
 TEST_F(ParseResultsTest, ProbeIndexMinusOneIsAProbeMismatch) {
     try {
-        Parse("1\n2\np\n>t1\n2\nt1.fa\n1\\-1\\AAAA\\1d\\TTTT\\-4\\\n");
+        Parse(ShortHeader() + ">t1\n2\nt1.fa\n1\\-1\\AAAA\\1d\\TTTT\\-4\\\n");
         FAIL() << "accepted";
     } catch (const ParseStop &stop) {
         EXPECT_EQ(stop.Lines(),
@@ -197,8 +207,10 @@ TEST_F(ParseResultsTest, ThreadsChangeNothing) {
         return r;
     };
     const std::string compressedBody = body(compressed);
-    const std::pair<std::string, std::string> files[] = {{BoxHeader(), compressedBody},
-                                                         {"1\n2\np\n", body(detailed)}};
+    const std::size_t probes = probes_.size();
+    const std::pair<std::string, std::string> files[] = {
+        {BoxHeader(targets, probes), compressedBody},
+        {ShortHeader(targets, probes), body(detailed)}};
     for (const auto &[header, text] : files) {
         const std::string file = header + text;
         ASSERT_GT(file.size(), 9u << 19); // more than one read block
@@ -214,7 +226,7 @@ TEST_F(ParseResultsTest, ThreadsChangeNothing) {
     // Faults late in the file: a probe that differs, a length line that
     // looks like a site line, a site line with too few fields.
     const std::size_t cut = compressedBody.find(">", compressedBody.size() * 3 / 4);
-    const std::string before = BoxHeader() + compressedBody.substr(0, cut);
+    const std::string before = BoxHeader(targets, probes) + compressedBody.substr(0, cut);
     const std::string after = compressedBody.substr(cut);
     const std::string faults[] = {before + "1\\0\\AAAC\\1c\\TTTT\\-1.00\\\n" + after,
                                   before + ">t\n1\\0\\AAAA\\1c\\TTTT\\-1.00\\\n" + after,
@@ -237,7 +249,7 @@ TEST_F(ParseResultsTest, ThreadsChangeNothing) {
 
 TEST_F(ParseResultsTest, CellsOfEachFormat) {
     const std::string file =
-        BoxHeader() + ">t1\n2\nt1.fa\n2\\0\\AAAA\\1d\\TTTA\\-4\\2d\\TTTT\\-5\\\n";
+        BoxHeader() + ">t1\n2\nt1.fa\n2\\0\\AAAA\\1d\\TTTA\\-4\\2d\\TTTT\\-5\\\n>t2\n2\nt2.fa\n";
     const std::pair<TGlobalInfo, const char *> cases[] = {{TGlobalInfo::matchonly, "1"},
                                                           {TGlobalInfo::totalsites, "2"},
                                                           {TGlobalInfo::totalbases, "7"}};

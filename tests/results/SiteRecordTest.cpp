@@ -46,12 +46,9 @@ TEST(ParseSite, SentinelLines) {
     ExpectDesc(Parse("1\\8\\EACGTA\\-1\\EACGTA\\0\\", false), 2, 2, 0, 0, 1, 4);
 }
 
-TEST(ParseSite, SitesLongerOrShorterThanTheProbe) {
-    // Extra site bases add to the matches; a short site leaves probe bases unfaced.
-    ExpectDesc(Parse("1\\0\\AAAA\\1d\\TTTTGG\\-5\\", true), 0, 0, -5, -5, 1, 6);
-    ExpectDesc(Parse("1\\0\\AAAA\\1d\\TT\\ -0.50\\", true), 2, 2, -0.5, -0.5, 1, 0);
-    // A site with an "X" counts every probe position as a mismatch.
-    ExpectDesc(Parse("1\\0\\AAAA\\1d\\TTXTTT\\-1\\", true), 4, 4, -1, -1, 1, 2);
+TEST(ParseSite, SiteWithAnXMissesEverywhere) {
+    ExpectDesc(Parse("1\\0\\AAAA\\1d\\TTXT\\-1\\", true), 4, 4, -1, -1, 1, 0);
+    ExpectDesc(Parse("1\\0\\AAAA\\1d\\TTTT\\ -0.50\\", true), 0, 0, -0.5, -0.5, 1, 4);
 }
 
 TEST(ParseSite, ZeroCountGivesTheEmptyRecord) {
@@ -101,7 +98,30 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"energy_nan", "1\\0\\AC\\1d\\GT\\nan\\", true,
                               "free energy \"nan\" of site 1 is not a number"},
                       BadLine{"energy_exponent", "1\\0\\AC\\1d\\GT\\-1e3\\", true,
-                              "free energy \"-1e3\" of site 1 is not a number"}),
+                              "free energy \"-1e3\" of site 1 is not a number"},
+                      // Positions: a number and the strand letter, or a sentinel's -1.
+                      BadLine{"position_letter", "1\\0\\AC\\48361x\\GT\\-1\\", true,
+                              "position \"48361x\" of site 1 is not a number followed by \"d\" "
+                              "or \"c\""},
+                      BadLine{"position_text", "2\\0\\AC\\1d\\GT\\-1\\abcx\\GT\\-1\\", true,
+                              "position \"abcx\" of site 2 is not a number followed by \"d\" "
+                              "or \"c\""},
+                      BadLine{"position_without_strand", "1\\0\\AC\\1\\GT\\-1\\", false,
+                              "position \"1\" of site 1 is not a number followed by \"d\" or "
+                              "\"c\""},
+                      BadLine{"position_strand_only", "1\\0\\AC\\d\\GT\\-1\\", true,
+                              "position \"d\" of site 1 is not a number followed by \"d\" or "
+                              "\"c\""},
+                      BadLine{"position_negative", "1\\0\\AC\\-5d\\GT\\-1\\", true,
+                              "position \"-5d\" of site 1 is not a number followed by \"d\" or "
+                              "\"c\""},
+                      // A site of another length than its probe: a cut or foreign line.
+                      BadLine{"site_shorter",
+                              "1\\0\\AAGTTGATGCAGATCAATTA\\48361d\\"
+                              "TAATTGATCTGCATCAAC\\-23.31\\",
+                              true, "the length of site 1 (18) differs from its probe's (20)"},
+                      BadLine{"site_longer", "2\\0\\AC\\1d\\GT\\-1\\2c\\GTT\\-1\\", true,
+                              "the length of site 2 (3) differs from its probe's (2)"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The one-pass reader must give what splitting and ParseSite give, bit for
@@ -157,11 +177,12 @@ INSTANTIATE_TEST_SUITE_P(
         FastCase{"no_sites", "0\\3\\ACGT", true, true},
         FastCase{
             "long_line_of_sites",
-            "5\\1\\ACGTTGCAACGTTGCAACGTTGCAACGTTGCAAC\\1\\GTTGCAACGTTGCAACGTTGCAACGTTGCAACGT\\-1."
+            "5\\1\\ACGTTGCAACGTTGCAACGTTGCAACGTTGCAAC\\1d\\GTTGCAACGTTGCAACGTTGCAACGTTGCAACGT\\-1."
             "01\\"
-            "2\\GTTGCAACGTTGCAACGTTGCAACGTTGCAACGT\\-21."
-            "30\\3\\GTTGCAACGTTGCAACGTTGCAACGTTGCAACGA\\-1."
-            "01\\4\\GTTGCAACGTTG\\-99.99\\5\\GTTGCAACGTTGCAACGTTGCAACGTTGCAACGTTTTTTTTX\\0.00\\",
+            "2c\\GTTGCAACGTTGCAACGTTGCAACGTTGCAACGT\\-21."
+            "30\\3d\\GTTGCAACGTTGCAACGTTGCAACGTTGCAACGA\\-1."
+            "01\\4c\\GTTGCAACGTTGCAACGTTGCAACGTTGCAATTT\\-99."
+            "99\\5d\\GTTGCAACGTTGCAACGTTGCAACGTTGCAACGX\\0.00\\",
             true, true},
         FastCase{
             "probe_past_the_partner_table", // 70 bases: the general count
@@ -198,7 +219,10 @@ INSTANTIATE_TEST_SUITE_P(
         FastCase{"point_without_fraction", "1\\0\\AC\\1c\\GT\\-1.\\tail to keep sixteen bytes",
                  true, false},
         FastCase{"index_of_ten_digits", "1\\1234567890\\AC\\1c\\GT\\-1.00\\", true, false},
-        FastCase{"empty_line", "", true, false}),
+        FastCase{"empty_line", "", true, false},
+        // Declined, and refused the general way.
+        FastCase{"position_without_strand", "1\\0\\AC\\1\\GT\\-1.00\\", true, false},
+        FastCase{"site_shorter_than_probe", "1\\0\\ACG\\1c\\GT\\-1.00\\", true, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Lines read at the front of a larger text: the length taken includes the

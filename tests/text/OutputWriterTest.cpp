@@ -116,5 +116,47 @@ TEST_F(OutputWriterTest, CommittedAndDiscardedWritersLeaveTheCleanupList) {
     EXPECT_EQ(Entries(), 1u);
 }
 
+TEST_F(OutputWriterTest, CommitAllLeavesEveryFileOrNone) {
+    const auto text = [](const fs::path &file) {
+        std::ifstream in(file);
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str();
+    };
+    // A device that fails its flush: the file before it keeps its old bytes.
+    std::ofstream(dir_ / "a.txt") << "old";
+    {
+        OutputWriter first((dir_ / "a.txt").string());
+        OutputWriter full("/dev/full");
+        first.Write("new");
+        full.Write("lost");
+        EXPECT_THROW(OutputWriter::CommitAll({&first, nullptr, &full}), IoError);
+    }
+    EXPECT_EQ(text(dir_ / "a.txt"), "old");
+    EXPECT_EQ(Entries(), 1u);
+
+    // A rename that fails after another succeeded: the renamed file goes too.
+    fs::create_directories(dir_ / "sub");
+    {
+        OutputWriter first((dir_ / "b.txt").string());
+        OutputWriter second((dir_ / "sub" / "c.txt").string());
+        first.Write("b");
+        second.Write("c");
+        fs::rename(dir_ / "sub", dir_ / "moved");
+        EXPECT_THROW(OutputWriter::CommitAll({&first, &second}), IoError);
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "b.txt"));
+
+    {
+        OutputWriter first((dir_ / "b.txt").string());
+        OutputWriter second((dir_ / "moved" / "c.txt").string());
+        first.Write("b");
+        second.Write("c");
+        OutputWriter::CommitAll({&first, &second});
+    }
+    EXPECT_EQ(text(dir_ / "b.txt"), "b");
+    EXPECT_EQ(text(dir_ / "moved" / "c.txt"), "c");
+}
+
 } // namespace
 } // namespace quintrel

@@ -48,4 +48,36 @@ check() {
 check three out 3 '{}'
 # More parts than targets (empty parts) and kef parameters from the config.
 check five out-five 5 '{MISMATCHES: 1, FORMAT: detailed}' -MISMATCHES 1 -FORMAT detailed
+
+# Without programs to find (no bin, no build/bin beside the workflow, none on
+# PATH): one line and a failing status before any job.
+if PATH=/usr/bin:/bin command -v kef >/dev/null; then
+    echo "skipped none: kef is installed in /usr/bin or /bin"
+elif PATH=/usr/bin:/bin snakemake -s workflow/Snakefile --cores 1 --quiet \
+    --config targets=examples/targets.txt probes=examples/probes.txt outdir=out-none \
+    >"$work/none.log" 2>&1 ||
+    ! grep -qx "quintrel workflow: kef not found (looked in $work/build/bin and PATH); build it with make programs in $work, or give its folder as bin=DIR" "$work/none.log" ||
+    [ -e out-none ]; then
+    cat "$work/none.log"
+    echo "FAIL none: missing programs not named before the jobs" >&2
+    fail=1
+else
+    echo "checked none"
+fi
+
+# From a folder outside the copy, the programs found in the build/bin beside
+# the workflow, as after make demo: the same files as the run from the root.
+mkdir -p build elsewhere
+ln -s "$bin" build/bin
+if ! (cd elsewhere && snakemake -s ../workflow/Snakefile --cores 2 --quiet \
+    --config targets=../examples/targets.txt probes=../examples/probes.txt outdir=out shards=3 \
+    >"$work/elsewhere.log" 2>&1); then
+    cat "$work/elsewhere.log"
+    echo "FAIL elsewhere: the workflow did not finish" >&2
+    fail=1
+fi
+for file in results.kef report.txt table.csv; do
+    cmp "out/$file" "elsewhere/out/$file" || { echo "FAIL elsewhere: $file differs" >&2; fail=1; }
+done
+echo "checked elsewhere"
 exit "$fail"
