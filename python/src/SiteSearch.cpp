@@ -228,7 +228,7 @@ TSiteColumns SearchSites(const TProbeInput &Probes, const TTargetInput &Targets,
     TColumnSink sink(columns);
     sources.Rows = [&sink](std::vector<TSiteRow> &&rows) { sink.Take(std::move(rows)); };
     std::ostringstream printed;
-    RunKef(columns.Probes, p, printed, sources);
+    RunKefWithSources(columns.Probes, p, printed, sources);
     columns.Warnings = WarningLines(printed.str());
     return columns;
 }

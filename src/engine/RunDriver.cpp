@@ -823,8 +823,8 @@ void RunKef(const TProbes &Probes, const TKEFparameters &KEFparameters, std::ost
     TKefRun(Probes, KEFparameters, Out, false, ProgressIfTerminal()).Run();
 }
 
-void RunKef(const TProbes &Probes, const TKEFparameters &KEFparameters, std::ostream &Out,
-            const TRunSources &Sources) {
+void RunKefWithSources(const TProbes &Probes, const TKEFparameters &KEFparameters,
+                       std::ostream &Out, const TRunSources &Sources) {
     TKefRun(Probes, KEFparameters, Out, false, nullptr, Sources).Run();
 }
 

@@ -120,8 +120,8 @@ struct TRunSources {
     TSiteRowSink Rows; // empty: rows go only to the files named
 };
 // RunKef with targets and rows through Sources; no progress line is drawn.
-void RunKef(const TProbes &Probes, const TKEFparameters &KEFparameters, std::ostream &Out,
-            const TRunSources &Sources);
+void RunKefWithSources(const TProbes &Probes, const TKEFparameters &KEFparameters,
+                       std::ostream &Out, const TRunSources &Sources);
 // The same search over one sequence made of the strands to search (direct,
 // a non-base joint, reverse complement); the target blocks have no length line.
 void RunKefDraft(const TProbes &Probes, const TKEFparameters &KEFparameters, std::ostream &Out);
