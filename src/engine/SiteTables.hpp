@@ -19,8 +19,7 @@ class TOligoMismatch;
 
 // One site written to the results file, placed on its record.
 struct TSiteRow {
-    std::int32_t TargetNumber = 0; // 1-based, in target-list order
-    std::string TargetFile;        // as in the target list
+    std::string TargetFile; // as in the target list
     std::string Record;     // record name: its header up to the first blank
     std::int32_t ProbeIndex = 0;
     std::string ProbeName; // empty when the probe file has no names
@@ -32,6 +31,7 @@ struct TSiteRow {
     std::string Site;            // the bases as the results file writes them
     double G = 0.0;              // kcal/mol
     double Tm = 0.0;             // degrees Celsius
+    std::int32_t TargetNumber = 0; // 1-based, in target-list order
 };
 
 // The header line of the sites table (no line end).
