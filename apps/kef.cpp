@@ -4,6 +4,7 @@
 // 2 bad command line.
 #include "cli/KefParam.hpp"
 #include "cli/SorvelParam.hpp"
+#include "engine/DatabaseRun.hpp"
 #include "engine/RunDriver.hpp"
 #include "results/ResultsMerge.hpp"
 #include "text/Errors.hpp"
@@ -49,6 +50,22 @@ int Merge(const kefparam::TKefRun &run) {
     return kExitDone;
 }
 
+// Every record of one database a target; coverage by taxonomic group.
+int RunDatabase(kefparam::TKefRun &run) {
+    const TKEFparameters &p = run.Parameters;
+    const TDatabaseOptions &d = run.Database;
+    TProbes probes;
+    ReadProbes(run.Parameters, probes);
+    std::cout << probes.size() << " probes read ...\n";
+    RunKefDatabase(probes, p, d, std::cout);
+    for (const std::string *file : {&p.ResultsFile, &p.SitesFile, &p.BedFile,
+                                    &d.CoverageFile, &d.MissedFile})
+        if (!file->empty())
+            std::cout << "Results written to " << *file << "\n";
+    std::cout << "Finished! ... \n";
+    return kExitDone;
+}
+
 int Run(kefparam::TKefRun &run) {
     if (!run.MergeList.empty())
         return Merge(run);
@@ -57,6 +74,8 @@ int Run(kefparam::TKefRun &run) {
         p.NNFile = FindDataFile(MismatchEnergyFile);
     if (p.NNInitFile.empty())
         p.NNInitFile = FindDataFile(MismatchInitFile);
+    if (!run.Database.DatabaseFile.empty())
+        return RunDatabase(run);
     ReadDNAList(p);
     TProbes probes;
     ReadProbes(p, probes);

@@ -4,12 +4,14 @@
 # forward-strand coordinates and a strand, so every site is one row
 # (record, probe name, strand, start, end) on either side. kef runs with a
 # free-energy cutoff that keeps every site, so both sides should list every
-# placement with at most m mismatches (an IUPAC letter in a probe pairs with
-# nothing on either side).
+# placement with at most m mismatches. Only probes of A, C, G and T are
+# compared: seqkit counts a probe's IUPAC letter as a mismatch whenever
+# m > 0, kef pairs it with every base it stands for (compare-fuzznuc.sh
+# compares those).
 # Usage: bench/engine/compare-seqkit.sh [bin folder, default build/bin] [m, default 2]
 # Genome: $QUINTREL_GENOME, else the E. coli 536 genome (NC_008253) that
 # Debian's bowtie-examples package installs. Probes: the named rRNA probes of
-# examples/rrna_probes.fa. Nothing outside the repository and Debian's
+# examples/rrna_probes.fa made of A, C, G, T. Nothing outside the repository and Debian's
 # packages is read.
 # Exit status 0 when every row agrees.
 set -euo pipefail
@@ -26,8 +28,8 @@ genome="${QUINTREL_GENOME:-/usr/share/doc/bowtie/examples/genomes/NC_008253.fna.
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-# Names up to the first blank, as both tools take them.
-awk '/^>/ { print $1; next } { print }' "$root/examples/rrna_probes.fa" >"$work/probes.fa"
+# Names up to the first blank, as both tools take them; probes of A, C, G, T only.
+awk '/^>/ { name = $1; next } /^[ACGT]+$/ { print name; print }' "$root/examples/rrna_probes.fa" >"$work/probes.fa"
 echo "$genome" >"$work/targets.txt"
 echo "genome: $genome; $(grep -c '>' "$work/probes.fa") named probes; at most $m mismatches"
 

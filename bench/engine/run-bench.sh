@@ -15,6 +15,10 @@
 #   1x20nt-m10   one probe of 20 nt with -MISMATCHES 10 (bowtie -v stops at
 #                3: no peer figure)
 #   1000x25nt, 200x60nt   the earlier cases, m = 3
+#   100000x20nt  100,000 probes of 20 nt (0-3 substitutions), m = 2, and
+#   100000x25nt  100,000 probes of 25 nt, m = 3: probe pools, where kef
+#                searches by part seeds; the peer's index build and its
+#                search alone (-a, every core) are timed apart
 # Each kef case runs with the default thread count (the cores of this
 # process) and with -THREADS 1 and 2 (those two by turns); every run must
 # write the same results.
@@ -24,7 +28,8 @@
 #   BASELINE_BIN_DIR   an earlier kef (without -THREADS) run on the same
 #                      cases, for the "times today's" column
 # Environment: QUINTREL_GENOME (default: E. coli 536 from Debian's
-# bowtie-examples), RUNS (median of, default 3).
+# bowtie-examples), RUNS (median of, default 3), CASES (names of the cases to
+# run, space-separated; default all).
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -126,13 +131,14 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else
 if [ "$peers" = yes ]; then
     read -r build_s build_mb < <(measure bowtie-build --threads 1 "$work/genome.fa" "$work/idx")
     read -r pbuild_s _ < <(measure bowtie-build --threads 1 "$work/pieces.fa" "$work/pidx")
-    echo "bowtie-build: genome ${build_s} s (${build_mb} MB), pieces ${pbuild_s} s"
+    echo "bowtie-build: genome ${build_s} s (${build_mb} MB), pieces ${pbuild_s} s (timed apart from the searches)"
 fi
 
-printf '\n%-11s %3s | %7s %7s %7s %7s | %7s %6s | %8s %6s | %8s %6s | %8s %8s\n' case m \
-    kef_s kef_MB T1_s T2_s T1/T2 same bowtie_s ratio today_s T1/tdy kef_sites bt_sites
+printf '\n%-11s %3s | %7s %7s %7s %7s | %7s %6s | %8s %6s | %8s %6s | %8s %6s | %8s %8s\n' case m \
+    kef_s kef_MB T1_s T2_s T1/T2 same bowtie_s ratio bt_srch ratio today_s T1/tdy kef_sites bt_sites
 run_case() { # name length count max_substitutions m seed [pieces]
     local name=$1 len=$2 count=$3 subs=$4 m=$5 seed=$6 pieces=${7:-}
+    [ -z "${CASES:-}" ] || [[ " $CASES " == *" $name "* ]] || return 0
     local list="$work/targets.txt" idx="$work/idx" build="${build_s:-0}"
     if [ -n "$pieces" ]; then list="$work/pieces.txt" idx="$work/pidx" build="${pbuild_s:-0}"; fi
     python3 "$here/make_probes.py" "$work/genome.fa" "$len" "$count" "$subs" "$seed" \
@@ -146,21 +152,24 @@ run_case() { # name length count max_substitutions m seed [pieces]
     cmp -s "$work/$name.kef" "$work/$name.1.kef" && cmp -s "$work/$name.kef" "$work/$name.2.kef" || same=NO
     # Site groups: three fields each after the first three of a line.
     kef_sites=$(awk -F'\\' 'NR > 13 && NF > 4 { n += $1 } END { print n + 0 }' "$work/$name.kef")
-    local bt_s="-" bt_ratio="-" bt_sites="-" today_s="-" today_ratio="-"
+    local bt_s="-" bt_ratio="-" bt_sites="-" today_s="-" today_ratio="-" srch_s="-" srch_ratio="-"
     if [ "$peers" = yes ] && [ "$m" -le 3 ]; then
         read -r search_s _ < <(measure bowtie -v "$m" -a --threads 1 "$idx" -f "$work/$name.fa" "$work/$name.bowtie")
         bt_s=$(awk -v a="$build" -v b="$search_s" 'BEGIN { printf "%.2f", a + b }')
         bt_ratio=$(ratio "$kef_s" "$bt_s")
         bt_sites=$(wc -l <"$work/$name.bowtie")
+        # The peer's search alone on every core, against kef on every core.
+        read -r srch_s _ < <(measure bowtie -v "$m" -a --threads "$(nproc)" "$idx" -f "$work/$name.fa" "$work/$name.bowtie")
+        srch_ratio=$(ratio "$kef_s" "$srch_s")
     fi
     if [ -n "$baseline" ]; then
         read -r today_s _ < <(measure "$baseline/kef" "${args[@]}" -RESULTSFILE "$work/$name.0.kef")
         today_ratio=$(ratio "$t1_s" "$today_s")
         cmp -s "$work/$name.kef" "$work/$name.0.kef" || same=NO
     fi
-    printf '%-11s %3s | %7s %7s %7s %7s | %7s %6s | %8s %6s | %8s %6s | %8s %8s\n' "$name" "$m" \
+    printf '%-11s %3s | %7s %7s %7s %7s | %7s %6s | %8s %6s | %8s %6s | %8s %6s | %8s %8s\n' "$name" "$m" \
         "$kef_s" "$kef_mb" "$t1_s" "$t2_s" "$(ratio "$t1_s" "$t2_s")" "$same" "$bt_s" "$bt_ratio" \
-        "$today_s" "$today_ratio" "$kef_sites" "$bt_sites"
+        "$srch_s" "$srch_ratio" "$today_s" "$today_ratio" "$kef_sites" "$bt_sites"
     if [ "$seqkit" = yes ] && [ -z "$pieces" ] && [ "$m" -le 3 ]; then
         read -r sk_s _ < <(measure seqkit locate -m "$m" -j 1 -f "$work/$name.fa" -o "$work/$name.seqkit" "$work/genome.fa")
         echo "            seqkit locate -m $m -j 1: ${sk_s} s (kef default threads / seqkit: $(ratio "$kef_s" "$sk_s"))"
@@ -173,7 +182,10 @@ run_case 3292x1500 20 100 3 2 7 pieces
 run_case 1x20nt-m10 20 1 0 10 10
 run_case 1000x25nt 25 1000 3 3 25
 run_case 200x60nt 60 200 5 3 60
+run_case 100000x20nt 20 100000 3 2 2020
+run_case 100000x25nt 25 100000 3 3 2525
 echo
 echo "kef_s, kef_MB: default threads; T1_s, T2_s: -THREADS 1 and 2; same: the results files agree"
 echo "bowtie_s: bowtie-build + bowtie -v m -a, one thread each; ratio = kef_s / bowtie_s"
+echo "bt_srch: bowtie -v m -a alone on every core (its index built beforehand); ratio = kef_s / bt_srch"
 echo "today_s: the baseline kef; T1/tdy = T1_s / today_s. Median of $runs runs; sites: at most m mismatches"

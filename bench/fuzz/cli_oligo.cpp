@@ -2,12 +2,10 @@
 // the program receives them) and, when the line names no energy file, the
 // computation it asks for with the shipped files.
 #include "cli/OligoParam.hpp"
+#include "cli/OligoRun.hpp"
 #include "text/Errors.hpp"
-#include "thermo/OligoDoublet.hpp"
-#include "thermo/OligoEmpirical.hpp"
-#include "thermo/OligoMismatch.hpp"
 
-#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,34 +21,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             tokens.back() += static_cast<char>(data[i]);
     }
     try {
-        const TOligoParameters p = ReadOligoParameters(tokens);
+        TOligoParameters p = ReadOligoParameters(tokens);
         if (!p.EnergyFile.empty() || !p.InitFile.empty())
             return 0; // reading arbitrary files is not this harness's business
-        std::unique_ptr<TOligoclass> model;
-        switch (p.Model) {
-        case TModel::Empirical:
-            model = std::make_unique<TOligoEmpirical>();
-            break;
-        case TModel::NNSinglet:
+        if (p.Model == TModel::NNSinglet)
             return 0; // has no shipped file
-        case TModel::NNDoublet:
-            model = std::make_unique<TOligoDoublet>(shipped + "/doublet_nn.txt");
-            break;
-        case TModel::NNMismatch:
-            model = std::make_unique<TOligoMismatch>(shipped + "/mismatch_nn.txt",
-                                                     shipped + "/mismatch_init.txt");
-            break;
+        if (p.Model == TModel::NNDoublet)
+            p.EnergyFile = shipped + "/doublet_nn.txt";
+        if (p.Model == TModel::NNMismatch) {
+            p.EnergyFile = shipped + "/mismatch_nn.txt";
+            p.InitFile = shipped + "/mismatch_init.txt";
         }
-        model->SetNa(p.Na);
-        model->SetConc(p.Conc);
-        model->SetOligonucleotide(p.Sequence);
-        if (auto *mismatch = dynamic_cast<TOligoMismatch *>(model.get());
-            mismatch && !p.Target.empty())
-            mismatch->SetComplement(p.Target);
-        (void)model->GetEnthalpy();
-        (void)model->GetEntropy();
-        (void)model->GetGibbs();
-        (void)model->GetTm();
+        std::ostringstream out;
+        RunOligo(p, out);
     } catch (const Error &) {
     }
     return 0;

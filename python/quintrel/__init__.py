@@ -20,11 +20,13 @@ from collections.abc import Mapping
 
 from . import _quintrel
 
-__all__ = ["search", "oligo", "SITE_COLUMNS", "OLIGO_FIELDS"]
+__all__ = ["search", "oligo", "SITE_COLUMNS", "TEMPERATURE_COLUMNS", "OLIGO_FIELDS"]
 
-# The sites table's columns, in kef's order.
+# The sites table's columns, in kef's order; a temperature in the conditions
+# adds TEMPERATURE_COLUMNS at the end.
 SITE_COLUMNS = ("target_file", "record", "probe_index", "probe_name", "probe", "strand",
                 "start", "end", "mismatches", "site", "dG", "Tm")
+TEMPERATURE_COLUMNS = ("gibbs_t", "bound")
 # The fields oligo prints, in its order.
 OLIGO_FIELDS = ("sequence", "length", "gc_fraction", "enthalpy", "entropy", "gibbs", "tm")
 
@@ -177,7 +179,10 @@ def search(probes, targets, *, mismatches=2, strand="both", gcutoff=0.0, threads
     probe_index (0-based), probe_name, probe, strand ("+" when the probe's
     own sequence lies on the forward strand), start and end (1-based,
     inclusive, on the record's forward strand), mismatches, site, dG
-    (kcal/mol) and Tm (degrees Celsius), in kef's row order. The search
+    (kcal/mol) and Tm (degrees Celsius), in kef's row order; with a
+    ``temperature`` (degrees Celsius) also gibbs_t (kcal/mol) and bound (the
+    fraction of probe bound there). Figures are as the table prints them:
+    two decimals, four for bound. The search
     runs without the interpreter's lock, on kef's threads. kef's warnings
     (probes it cannot search) are issued as RuntimeWarning.
     """
@@ -191,7 +196,7 @@ def search(probes, targets, *, mismatches=2, strand="both", gcutoff=0.0, threads
     columns, notes = _quintrel.search(probe_input, target_input, _options(given))
     for note in notes:
         warnings.warn(note, RuntimeWarning, stacklevel=2)
-    return _table(columns, SITE_COLUMNS)
+    return _table(columns, tuple(columns))
 
 
 def oligo(sequence, model="doublet", *, na=0.115, conc=0.001, target=None, energyfile=None,
@@ -205,12 +210,15 @@ def oligo(sequence, model="doublet", *, na=0.115, conc=0.001, target=None, energ
         perfect reverse complement).
     energyfile, initfile: energy files instead of the shipped ones
         (energyfile is required for "singlet").
-    Any other parameter of oligo by its name in any case.
+    Any other parameter of oligo by its name in any case, such as the
+    conditions (``mg=0.0015``, ``dntp=0.0008``, ``saltcorrection=
+    "owczarzy2008"``, ``formamide=10``, ``dmso=5``, ``temperature=55``).
 
     Returns {"sequence": str, "length": int, "gc_fraction": float,
     "enthalpy": kcal/mol, "entropy": cal/(K mol), "gibbs": kcal/mol,
     "tm": degrees Celsius}, each number as oligo prints it (3 decimals for
-    gc_fraction, 4 for the others).
+    gc_fraction, 4 for the others); with a temperature also "gibbs_t" and
+    "bound", as oligo prints them.
     """
     given = dict(sequence=_text("sequence", sequence), model=model, na=na, conc=conc,
                  target=target, energyfile=energyfile, initfile=initfile, **conditions)

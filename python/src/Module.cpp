@@ -2,10 +2,10 @@
 // evaluation behind two plain functions, and its errors as Python's. The
 // Python half (quintrel/__init__.py) takes the user's arguments apart and
 // makes the tables.
-#include "OligoLines.hpp"
 #include "SiteSearch.hpp"
 
 #include "cli/OligoParam.hpp"
+#include "cli/OligoRun.hpp"
 #include "text/Errors.hpp"
 
 #include <pybind11/pybind11.h>
@@ -81,6 +81,10 @@ py::tuple SiteTable(const python::TSiteColumns &c) {
     table["site"] = Texts(c.Site);
     table["dG"] = Numbers(c.G);
     table["Tm"] = Numbers(c.Tm);
+    if (c.WithTemperature) {
+        table["gibbs_t"] = Numbers(c.GibbsT);
+        table["bound"] = Numbers(c.Bound);
+    }
     return py::make_tuple(table, Texts(c.Warnings));
 }
 
@@ -97,7 +101,7 @@ py::tuple Search(python::TProbeInput probes, python::TTargetInput targets,
 // The (name, value) pairs of the lines oligo prints, as text.
 std::vector<std::pair<std::string, std::string>> Oligo(const std::vector<std::string> &options) {
     std::ostringstream printed;
-    python::RunOligo(ReadOligoParameters(options), printed);
+    RunOligo(ReadOligoParameters(options), printed);
     std::vector<std::pair<std::string, std::string>> fields;
     std::istringstream lines(printed.str());
     for (std::string line; std::getline(lines, line);) {

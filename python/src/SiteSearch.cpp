@@ -5,7 +5,7 @@
 
 #include "cli/KefParam.hpp"
 #include "engine/RunDriver.hpp"
-#include "sequence/Iupac.hpp"
+#include "sequence/PairingRule.hpp"
 #include "text/Errors.hpp"
 #include "text/ParseReal.hpp"
 #include "text/TextUtils.hpp"
@@ -61,21 +61,18 @@ std::string NotABase(const std::string &Text, std::size_t At) {
     return Quoted(character) + " at position " + std::to_string(place) + " is not a base letter";
 }
 
-// A probe as a line of a probe file could hold it. A marker (first letter X
-// or E) is kept whatever follows; every other letter is a base or an IUPAC
-// code, in either case.
+// A probe as a probe file could hold it: every letter a base or an IUPAC
+// code, in either case; a marker (first letter an upper-case X or E) may
+// hold X after it.
 void CheckProbe(std::size_t Index, const std::string &Name, const std::string &Probe) {
     const std::string which =
         "probe " + std::to_string(Index) + (Name.empty() ? "" : " (" + Quoted(Name) + ")");
     if (!Name.empty() && Probe.empty())
         throw UsageError(which + " has no sequence");
-    if (!Probe.empty() && (Probe[0] == 'X' || Probe[0] == 'E'))
-        return;
-    for (std::size_t i = 0; i < Probe.size(); ++i) {
-        const auto c = static_cast<unsigned char>(Probe[i]);
-        if (IupacBases(static_cast<char>(std::toupper(c))).empty())
+    const bool marker = !Probe.empty() && (Probe[0] == 'X' || Probe[0] == 'E');
+    for (std::size_t i = marker ? 1 : 0; i < Probe.size(); ++i)
+        if (!IsProbeLetter(Probe[i]) && !(marker && Probe[i] == 'X'))
             throw UsageError(which + ": " + NotABase(Probe, i));
-    }
 }
 
 void CheckProbeNames(const std::vector<std::string> &Names) {
@@ -117,21 +114,31 @@ void CheckTargetNames(const TTargetInput &Targets) {
             throw UsageError("target name " + Quoted(name) + " is empty or holds a line break");
 }
 
+bool Given(const std::vector<std::string> &Options, const char *Name) {
+    for (std::size_t i = 0; i < Options.size(); i += 2)
+        if (UpperCase(Options[i]) == Name)
+            return true;
+    return false;
+}
+
 kefparam::TKefRun ReadOptions(const std::vector<std::string> &Options) {
     RefuseCallParameters(Options);
     kefparam::TKefRun run = kefparam::SetParameterDefaults();
     TArrayData data = Options;
-    // The run writes no results file unless asked to.
     for (const char *fill : {"-TARGETLIST", "(memory)", "-PROBEFILE", "(memory)"})
         data.emplace_back(fill);
-    bool results = false;
-    for (std::size_t i = 0; i < Options.size(); i += 2)
-        results = results || UpperCase(Options[i]) == "-RESULTSFILE";
-    if (!results)
+    // No results file unless asked for; the sites table is always made (in
+    // memory), so the parameters that act on it are taken.
+    if (!Given(Options, "-RESULTSFILE"))
         data.insert(data.end(), {"-RESULTSFILE", "/dev/null"});
+    const bool sitesFile = Given(Options, "-SITESFILE");
+    if (!sitesFile)
+        data.insert(data.end(), {"-SITESFILE", "(memory)"});
     std::ostringstream echo;
     kefparam::SetParams(data, run, echo);
     TKEFparameters &p = run.Parameters;
+    if (!sitesFile)
+        p.SitesFile.clear();
     if (p.NNFile.empty())
         p.NNFile = FindDataFile(MismatchEnergyFile);
     if (p.NNInitFile.empty())
@@ -156,9 +163,9 @@ void ReadProbeInput(const TProbeInput &Input, TKEFparameters &p, TProbes &probes
 
 // The number the sites table holds: its two printed decimals read back, so
 // that a row equals the file's row when both are read.
-double AsPrinted(double Value) {
+double AsPrinted(double Value, const char *Format = "%.2f") {
     double printed = 0.0;
-    ParseReal(FormatReal("%.2f", Value), printed);
+    ParseReal(FormatReal(Format, Value + 0.0), printed);
     return printed;
 }
 
@@ -182,7 +189,11 @@ public:
             c.Mismatches.push_back(row.Mismatches);
             c.Site.push_back(std::move(row.Site));
             c.G.push_back(AsPrinted(row.G));
-            c.Tm.push_back(AsPrinted(row.Tm + 0.0));
+            c.Tm.push_back(AsPrinted(row.Tm));
+            if (row.GibbsT) {
+                c.GibbsT.push_back(AsPrinted(*row.GibbsT));
+                c.Bound.push_back(AsPrinted(row.Bound, "%.4f"));
+            }
         }
     }
 
@@ -225,6 +236,7 @@ TSiteColumns SearchSites(const TProbeInput &Probes, const TTargetInput &Targets,
         p.DNAFileList = Targets.Paths;
     }
     columns.TargetNames = p.DNAFileList;
+    columns.WithTemperature = p.Conditions.Temperature.has_value();
     TColumnSink sink(columns);
     sources.Rows = [&sink](std::vector<TSiteRow> &&rows) { sink.Take(std::move(rows)); };
     std::ostringstream printed;

@@ -41,12 +41,15 @@ struct TSiteColumns {
     std::vector<std::int64_t> Start, End;
     std::vector<std::string> Site;
     std::vector<double> G, Tm;
+    bool WithTemperature = false; // a temperature was given: GibbsT and Bound are filled
+    std::vector<double> GibbsT, Bound;
     std::vector<std::string> Warnings; // what kef prints after "Warning: "
 };
 
 // Searches as kef does with `Options` (name/value pairs of kef's command
 // line, such as "-MISMATCHES", "2") and returns the rows of its sites table,
-// dG and Tm as the table prints them (two decimals).
+// every figure as the table prints it (two decimals; four for the fraction
+// bound).
 // The energy files not named in Options are found as kef finds them.
 // Throws UsageError for bad options or in-memory input that kef could not
 // have read from a file, InputError and IoError as kef does.

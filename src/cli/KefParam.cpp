@@ -2,9 +2,11 @@
 // pairs into the run parameters, and the help text.
 #include "cli/KefParam.hpp"
 
+#include "cli/ConditionParam.hpp"
 #include "text/Errors.hpp"
 #include "text/ParseReal.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <optional>
@@ -32,7 +34,20 @@ enum class TParam : std::uint8_t {
     SitesFile,
     BedFile,
     Na,
-    Conc
+    Conc,
+    Database,
+    CoverageFile,
+    Taxonomy,
+    InGroup,
+    MissedFile,
+    Mg,
+    DNTP,
+    SaltCorrection,
+    Formamide,
+    FormamideCorrection,
+    DMSO,
+    DMSOFactor,
+    Temperature
 };
 
 struct TParamName {
@@ -40,7 +55,7 @@ struct TParamName {
     std::string_view Name;
 };
 
-constexpr std::array<TParamName, 18> kNames{{
+constexpr std::array<TParamName, 31> kNames{{
     {TParam::TargetList, "TARGETLIST"},
     {TParam::ProbeFile, "PROBEFILE"},
     {TParam::ResultsFile, "RESULTSFILE"},
@@ -59,6 +74,19 @@ constexpr std::array<TParamName, 18> kNames{{
     {TParam::BedFile, "BEDFILE"},
     {TParam::Na, "NA"},
     {TParam::Conc, "CONC"},
+    {TParam::Database, "DATABASE"},
+    {TParam::CoverageFile, "COVERAGEFILE"},
+    {TParam::Taxonomy, "TAXONOMY"},
+    {TParam::InGroup, "INGROUP"},
+    {TParam::MissedFile, "MISSEDFILE"},
+    {TParam::Mg, "MG"},
+    {TParam::DNTP, "DNTP"},
+    {TParam::SaltCorrection, "SALTCORRECTION"},
+    {TParam::Formamide, "FORMAMIDE"},
+    {TParam::FormamideCorrection, "FORMAMIDECORRECTION"},
+    {TParam::DMSO, "DMSO"},
+    {TParam::DMSOFactor, "DMSOFACTOR"},
+    {TParam::Temperature, "TEMPERATURE"},
 }};
 
 std::optional<TParam> CheckParam(std::string_view token) {
@@ -136,9 +164,18 @@ std::optional<double> PositiveNumber(std::string_view value) {
     return v;
 }
 
+// Sodium may be 0 only where Mg2+ is given (CheckConditions then decides
+// whether the correction goes without monovalent ions).
+std::optional<double> Sodium(std::string_view value, bool MgGiven) {
+    std::optional<double> v = RealNumber(value);
+    if (v && !(MgGiven ? *v >= 0.0 : *v > 0.0))
+        return std::nullopt;
+    return v;
+}
+
 // Stores `value` for `param`; returns what a good value looks like when it
 // does not fit, empty when stored.
-std::string Store(TParam param, std::string_view value, TKefRun &run) {
+std::string Store(TParam param, std::string_view value, TKefRun &run, bool MgGiven) {
     TKEFparameters &p = run.Parameters;
     switch (param) {
     case TParam::TargetList:
@@ -182,11 +219,58 @@ std::string Store(TParam param, std::string_view value, TKefRun &run) {
         p.BedFile = value;
         break;
     case TParam::Na:
-        return StoreNumber(PositiveNumber(value), p.Na, "a concentration in mol/L above 0");
+        return StoreNumber(Sodium(value, MgGiven), p.Conditions.Na,
+                           "a concentration in mol/L above 0");
     case TParam::Conc:
         return StoreNumber(PositiveNumber(value), p.Conc, "a concentration in mol/L above 0");
+    case TParam::Database:
+        run.Database.DatabaseFile = value;
+        break;
+    case TParam::CoverageFile:
+        run.Database.CoverageFile = value;
+        break;
+    case TParam::Taxonomy:
+        run.Database.TaxonomyFile = value;
+        break;
+    case TParam::InGroup:
+        run.Database.InGroup = value;
+        break;
+    case TParam::MissedFile:
+        run.Database.MissedFile = value;
+        break;
+    default: // the solution conditions that oligo takes too
+        for (const TParamName &n : kNames)
+            if (n.Param == param)
+                return StoreCondition(n.Name, value, p.Conditions);
     }
     return {};
+}
+
+// A database run takes the place of the target list and needs something to
+// write; its own files may not clash with the others.
+template <typename TGiven> void CheckDatabaseRun(const TKefRun &run, const TGiven &wasGiven) {
+    const TKEFparameters &p = run.Parameters;
+    const TDatabaseOptions &d = run.Database;
+    if (wasGiven(TParam::TargetList))
+        throw UsageError("-DATABASE is given instead of -TARGETLIST, not with it");
+    if (run.Draft)
+        throw UsageError("-DRAFT is not taken with -DATABASE");
+    if (!wasGiven(TParam::ProbeFile))
+        throw UsageError("Probe file missing ...");
+    if (!d.MissedFile.empty() && d.InGroup.empty())
+        throw UsageError("-MISSEDFILE needs -INGROUP");
+    if (p.ResultsFile.empty() && p.SitesFile.empty() && p.BedFile.empty() &&
+        d.CoverageFile.empty() && d.InGroup.empty())
+        throw UsageError("-DATABASE needs an output: -RESULTSFILE, -COVERAGEFILE, -SITESFILE, "
+                         "-BEDFILE or -INGROUP");
+    std::vector<std::string> files;
+    for (const std::string *f : {&p.ResultsFile, &p.SitesFile, &p.BedFile, &d.CoverageFile,
+                                 &d.MissedFile})
+        if (!f->empty())
+            files.push_back(*f);
+    std::sort(files.begin(), files.end());
+    if (std::adjacent_find(files.begin(), files.end()) != files.end())
+        throw UsageError("the output files of a database run need different names");
 }
 
 } // namespace
@@ -200,7 +284,7 @@ TKefRun SetParameterDefaults() {
     p.Allowed = TAllowed::minorequal;
     p.ResultStorage = TResultStorage::rsAllSites;
     p.ResultsFormat = TResultsFormat::rfCompressed;
-    p.Na = 0.115;
+    p.Conditions = TConditions{};
     p.Conc = 0.001;
     return run;
 }
@@ -240,16 +324,37 @@ void ShowHelp(std::ostream &Out) {
         << "-NA           : Sodium in mol/L for the melting temperatures of the sites\n"
         << "                table [default 0.115]\n"
         << "-CONC         : Strand concentration in mol/L, likewise [default 0.001]\n"
+        << "-MG, -DNTP    : Mg2+ and dNTP in mol/L, likewise; -MG needs\n"
+        << "                -SALTCORRECTION owczarzy2008 [default 0]\n"
+        << "-SALTCORRECTION : standard, santalucia2004, owczarzy2004 or owczarzy2008\n"
+        << "                [default standard]\n"
+        << "-FORMAMIDE    : Formamide, % v/v [default 0]; -FORMAMIDECORRECTION linear\n"
+        << "                (0.65 C per %) or blake1996 [default linear]\n"
+        << "-DMSO         : DMSO, % v/v [default 0]; -DMSOFACTOR C per % [default 0.75]\n"
+        << "-TEMPERATURE  : Degrees C: the sites table gains gibbs_t and bound there\n"
         << "-MERGE        : File listing, in order, the results files of runs over consecutive\n"
         << "                parts of one target list; they are joined into -RESULTSFILE\n"
         << "                (a line may add a tab and the part's -SITESFILE, another tab and\n"
         << "                its -BEDFILE); no search is run\n"
         << "-THREADS      : Threads that search; the results do not depend on it\n"
-        << "                [default: the cores this process may use]\n";
+        << "                [default: the cores this process may use]\n"
+        << "-DATABASE     : FASTA file (plain or gzip) searched instead of -TARGETLIST: every\n"
+        << "                record is a target of its own; -RESULTSFILE is then optional\n"
+        << "-COVERAGEFILE : Tab-separated table of the records each probe covers, by\n"
+        << "                taxonomic group and mismatches [-DATABASE only]\n"
+        << "-TAXONOMY     : Map of record id, tab, lineage (fields split on \";\") [default:\n"
+        << "                the lineage in each header after the id, when it holds a \";\"]\n"
+        << "-INGROUP      : Lineage of the target group: a summary of the in-group records\n"
+        << "                covered and the out-group records hit [-DATABASE only]\n"
+        << "-MISSEDFILE   : Tab-separated list of the in-group records each probe misses\n"
+        << "                [needs -INGROUP]\n";
 }
 
 void SetParams(const TArrayData &Data, TKefRun &Run, std::ostream &Out) {
     std::array<bool, kNames.size()> given{};
+    bool mgGiven = false;
+    for (std::size_t i = 0; i < Data.size(); i += 2)
+        mgGiven = mgGiven || CheckParam(Data[i]) == TParam::Mg;
     for (std::size_t i = 0; i < Data.size(); i += 2) {
         const std::string &name = Data[i];
         const std::optional<TParam> param = CheckParam(name);
@@ -262,7 +367,7 @@ void SetParams(const TArrayData &Data, TKefRun &Run, std::ostream &Out) {
             throw UsageError("no value given for " + name);
         }
         const std::string &value = Data[i + 1];
-        const std::string expected = Store(*param, value, Run);
+        const std::string expected = Store(*param, value, Run, mgGiven);
         if (!expected.empty()) {
             Out << name << " " << value << "...error\n";
             throw UsageError("bad value \"" + value + "\" for " + name + ": expected " + expected);
@@ -286,12 +391,31 @@ void SetParams(const TArrayData &Data, TKefRun &Run, std::ostream &Out) {
             throw UsageError("Results file missing ...");
         return;
     }
+    if (wasGiven(TParam::Database)) {
+        CheckDatabaseRun(Run, wasGiven);
+        return;
+    }
+    for (TParam p : {TParam::CoverageFile, TParam::Taxonomy, TParam::InGroup, TParam::MissedFile})
+        if (wasGiven(p))
+            throw UsageError("-" + std::string(kNames[static_cast<std::size_t>(p)].Name) +
+                             " is taken only with -DATABASE");
     if (!given[static_cast<std::size_t>(TParam::TargetList)])
         throw UsageError("Target list file missing ...");
     if (!given[static_cast<std::size_t>(TParam::ProbeFile)])
         throw UsageError("Probe file missing ...");
     if (!given[static_cast<std::size_t>(TParam::ResultsFile)])
         throw UsageError("Results file missing ...");
+    CheckConditions(run.Conditions);
+    CheckStrandConc(run.Conc);
+    // The free energies of the results file are those of 1 M Na+ and 37 C
+    // whatever the solution: without a sites table a condition would change nothing.
+    if (run.SitesFile.empty())
+        for (const TParamName &p : kNames)
+            if (wasGiven(p.Param) && IsConditionName(p.Name))
+                throw UsageError("-" + std::string(p.Name) +
+                                 " acts on the melting temperatures of the sites table: give "
+                                 "-SITESFILE too (the results file does not change with the "
+                                 "conditions)");
 }
 
 } // namespace quintrel::kefparam

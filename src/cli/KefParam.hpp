@@ -2,6 +2,7 @@
 // record. Names are matched in any letter case; so are the word values.
 #pragma once
 
+#include "engine/DatabaseRun.hpp"
 #include "engine/RunDriver.hpp"
 #include "text/TextUtils.hpp"
 
@@ -15,6 +16,7 @@ struct TKefRun {
     TKEFparameters Parameters;
     bool Draft = false;    // run the draft variant
     std::string MergeList; // -MERGE: join these results files instead of searching
+    TDatabaseOptions Database; // -DATABASE and the outputs by record and group
 };
 
 // Defaults: 2 mismatches, cutoff 0.0 kcal/mol, both strands, at most

@@ -4,8 +4,12 @@
 
 #include "text/OutputWriter.hpp"
 
+#include "engine/PartSearch.hpp"
+#include "engine/ProgressLine.hpp"
+#include "engine/SeedIndex.hpp"
 #include "engine/SeedSearch.hpp"
 #include "engine/SiteTables.hpp"
+#include "hybrid/DegenerateSites.hpp"
 #include "hybrid/OligoWindows.hpp"
 #include "sequence/ProbeFile.hpp"
 #include "sequence/SequenceFile.hpp"
@@ -121,7 +125,11 @@ std::string AllowedText(TAllowed allowed, std::int32_t m) {
 } // namespace
 
 void PrintHeader(OutputWriter &ArchRes, const TKEFparameters &P) {
-    const std::string count = std::to_string(P.DNAFileList.size());
+    PrintHeader(ArchRes, P, P.DNAFileList.size());
+}
+
+void PrintHeader(OutputWriter &ArchRes, const TKEFparameters &P, std::size_t Sequences) {
+    const std::string count = std::to_string(Sequences);
     if (P.ResultsFormat != TResultsFormat::rfCompressed) {
         ArchRes.WriteLine(count);
         ArchRes.WriteLine(std::to_string(P.ProbesCount));
@@ -282,7 +290,9 @@ struct TTargetJob {
     // search of the group in that record is done.
     struct TGroupIndex {
         std::once_flag Built;
+        bool Parts = false; // searched by part seeds, in Seeds; else by votes, in Index
         TWordIndex Index;
+        TSeedIndex Seeds;
         std::atomic<std::int32_t> TasksLeft{0};
     };
     std::vector<std::unique_ptr<TGroupIndex>> Groups;
@@ -311,65 +321,6 @@ struct TWorker {
     THybSitesList HybSites;
 };
 
-// The progress line on a terminal: targets done of all, elapsed time and the
-// time left, redrawn in place a few times a second once the run is past its
-// first second.
-class TProgressLine {
-public:
-    TProgressLine(std::ostream *Out, std::size_t Targets)
-        : FOut(Out), FTargets(Targets), FStart(std::chrono::steady_clock::now()),
-          FSharesTerminal(isatty(STDOUT_FILENO) != 0) {}
-
-    void Show(std::size_t Done, double Fraction) {
-        if (!FOut)
-            return;
-        const auto now = std::chrono::steady_clock::now();
-        const double elapsed = std::chrono::duration<double>(now - FStart).count();
-        if (elapsed < 1.0 || now - FLast < std::chrono::milliseconds(250))
-            return;
-        FLast = now;
-        std::string line = "kef: target " + std::to_string(Done) + " of " +
-                           std::to_string(FTargets) + " done, " + Clock(elapsed) + " elapsed";
-        if (Fraction > 0.0)
-            line += ", about " + Clock(elapsed * (1.0 - Fraction) / Fraction) + " left";
-        Draw(line);
-    }
-    // Takes the line away when standard output shares the terminal, so that
-    // it may write there.
-    void MakeRoom() {
-        if (FSharesTerminal)
-            Draw({});
-    }
-    void Erase() { Draw({}); }
-
-private:
-    static std::string Clock(double seconds) {
-        const auto s = static_cast<long>(seconds + 0.5);
-        char text[32];
-        if (s >= 3600)
-            std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
-        else
-            std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
-        return text;
-    }
-    void Draw(const std::string &line) {
-        if (!FOut || (line.empty() && FShown == 0))
-            return;
-        std::string text = "\r" + line;
-        if (line.size() < FShown)
-            text.append(FShown - line.size(), ' ').append("\r").append(line);
-        *FOut << text << std::flush;
-        FShown = line.size();
-    }
-
-    std::ostream *FOut;
-    std::size_t FTargets;
-    std::chrono::steady_clock::time_point FStart;
-    std::chrono::steady_clock::time_point FLast{};
-    bool FSharesTerminal;
-    std::size_t FShown = 0;
-};
-
 // One hybridization run, either form. Targets are read in list order, a few
 // ahead of the one being written; each is indexed once per seed word size
 // and its probes are searched in runs by every thread, the main one too.
@@ -380,7 +331,7 @@ public:
     TKefRun(const TProbes &Probes, const TKEFparameters &P, std::ostream &Out, bool Draft,
             std::ostream *Progress, const TRunSources &Sources = {})
         : FProbes(Probes), FP(P), FOut(Out), FDraft(Draft),
-          FProgress(Progress, P.DNAFileList.size()), FSources(Sources) {}
+          FProgress(Progress, "target", P.DNAFileList.size()), FSources(Sources) {}
 
     void Run();
 
@@ -396,7 +347,7 @@ private:
     double DoneFraction(std::size_t written) const;
     std::vector<TFoundSite> CollectSites(std::int32_t noProbe, TWorker &worker,
                                          const TTargetJob &job, std::size_t slot,
-                                         const TWordIndex &index) const;
+                                         const TTargetJob::TGroupIndex &group) const;
     void Gather(std::vector<TFoundSite> &to, std::vector<TFoundSite> &&from) const;
     TProbeOutput ProbeOutput(std::int32_t noProbe, const TTargetJob &job,
                              const std::vector<TFoundSite> &found, bool rows) const;
@@ -411,6 +362,7 @@ private:
     std::vector<TProbePlan> FPlans;
     // Probe indexes by word size, sizes in order of first use.
     std::vector<std::pair<std::int32_t, std::vector<std::int32_t>>> FGroups;
+    std::vector<TGroupProfile> FProfiles; // by group
     std::size_t FThreadCount = 1;
     std::size_t FSearched = 0; // probes searched in every target
     // Bases times probes worth a task of its own: some milliseconds of search.
@@ -438,7 +390,8 @@ void TKefRun::Run() {
     for (std::size_t i = 0; i < threads; ++i)
         FWorkers.push_back(std::make_unique<TWorker>(FP.NNFile, FP.NNInitFile));
     OutputWriter arch(FP.ResultsFile);
-    TSiteTables tables(FP.SitesFile, FP.BedFile, FSources.Rows);
+    TSiteTables tables(FP.SitesFile, FP.BedFile, FP.Conditions.Temperature.has_value(),
+                       FSources.Rows);
     PrintHeader(arch, FP);
     try {
         for (std::size_t i = 1; i < threads; ++i)
@@ -488,7 +441,7 @@ void TKefRun::Run() {
     }
     Stop();
     FProgress.Erase();
-    tables.Commit(arch);
+    tables.Commit({&arch});
 }
 
 void TKefRun::Stop() {
@@ -546,7 +499,13 @@ void TKefRun::Execute(TWorker &worker, const TTask &task) {
     const std::vector<std::int32_t> &members = FGroups[task.Group].second;
     try {
         const std::string_view sequence = job.Searched(task.Slot);
-        std::call_once(group.Built, [&] { group.Index.Build(sequence, wordSize); });
+        std::call_once(group.Built, [&] {
+            if (group.Parts)
+                group.Seeds.Build(sequence, FProfiles[task.Group].Shapes(sequence.size()),
+                                  FThreadCount);
+            else
+                group.Index.Build(sequence, wordSize);
+        });
         if (worker.Loaded != job.Serial || worker.LoadedSlot != task.Slot) {
             worker.Dna.SetSequence(std::string(sequence));
             worker.Loaded = job.Serial;
@@ -555,7 +514,7 @@ void TKefRun::Execute(TWorker &worker, const TTask &task) {
         TTaskSites &found = job.Found[task.Id];
         for (std::size_t i = task.From; i < task.To; ++i) {
             std::vector<TFoundSite> sites =
-                CollectSites(members[i], worker, job, task.Slot, group.Index);
+                CollectSites(members[i], worker, job, task.Slot, group);
             if (!sites.empty())
                 found.emplace_back(members[i], std::move(sites));
         }
@@ -564,8 +523,10 @@ void TKefRun::Execute(TWorker &worker, const TTask &task) {
         if (!job.Failure)
             job.Failure = std::current_exception();
     }
-    if (group.TasksLeft.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    if (group.TasksLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         group.Index = TWordIndex(); // the group's last search: free the index
+        group.Seeds = TSeedIndex();
+    }
     Finished(job);
 }
 
@@ -577,7 +538,7 @@ void TKefRun::Finished(TTargetJob &job) {
 }
 
 void TKefRun::PlanProbes() {
-    std::map<std::int32_t, std::size_t> groupOf;
+    std::map<std::int32_t, std::size_t> groupOf; // by 2 * word size + part seeds possible
     for (std::size_t i = 0; i < FProbes.size(); ++i) {
         const std::string &probe = FProbes[i];
         const auto len = static_cast<std::int32_t>(probe.size());
@@ -599,10 +560,22 @@ void TKefRun::PlanProbes() {
         }
         if (plan.Searched) {
             plan.Words = ProbeWords(probe, plan.WordSize);
-            auto [it, fresh] = groupOf.try_emplace(plan.WordSize, FGroups.size());
-            if (fresh)
+            if (plan.Words.Scan)
+                FOut << "Warning: probe " << i << " is searched start by start, more slowly: its "
+                     << plan.WordSize << "-letter words stand for " << plan.Words.Variants
+                     << " plain words, more than " << kMaxExtraSeedWords << " beyond one a word\n";
+            // Probes the part seeds cannot take (non-bases, IUPAC codes, too
+            // degenerate to seed) are kept apart, for the votes or the scan.
+            const bool parts = FP.Allowed != TAllowed::allsites && len >= FP.Mismatches + 2 &&
+                               !plan.Words.Scan && !SearchBadBases(probe);
+            auto [it, fresh] = groupOf.try_emplace(2 * plan.WordSize + parts, FGroups.size());
+            if (fresh) {
                 FGroups.push_back({plan.WordSize, {}});
+                FProfiles.push_back({plan.WordSize, FP.Mismatches,
+                                     !FDraft && FP.Strand == TStrand::tsboth, parts, {}});
+            }
             FGroups[it->second].second.push_back(static_cast<std::int32_t>(i));
+            FProfiles[it->second].Add(len);
         }
         FPlans.push_back(plan);
     }
@@ -657,6 +630,8 @@ std::unique_ptr<TTargetJob> TKefRun::Load(std::int32_t n, const std::string &pat
         const double parts = std::clamp(work / kWorkPerTask, 1.0, 64.0 * FThreadCount);
         for (std::size_t g = 0; g < FGroups.size(); ++g) {
             job->Groups.push_back(std::make_unique<TTargetJob::TGroupIndex>());
+            job->Groups.back()->Parts =
+                SearchByParts(FProfiles[g], job->Searched(slot).size(), FP.Search, FThreadCount);
             const std::size_t members = FGroups[g].second.size();
             const auto runs = static_cast<std::size_t>(
                 std::max(1.0, std::round(parts * members / std::max<std::size_t>(FSearched, 1))));
@@ -748,7 +723,7 @@ std::string TKefRun::PositionField(const TSequenceFile &file, const TFoundSite &
 // its index and the probe, so any thread may run it.
 std::vector<TFoundSite> TKefRun::CollectSites(std::int32_t noProbe, TWorker &worker,
                                               const TTargetJob &job, std::size_t slot,
-                                              const TWordIndex &index) const {
+                                              const TTargetJob::TGroupIndex &group) const {
     const std::string &probe = FProbes[static_cast<std::size_t>(noProbe)];
     const TProbePlan &plan = FPlans[static_cast<std::size_t>(noProbe)];
     worker.Sites.Clear();
@@ -757,8 +732,15 @@ std::vector<TFoundSite> TKefRun::CollectSites(std::int32_t noProbe, TWorker &wor
     const auto dnaLength = static_cast<std::int32_t>(job.Searched(slot).size());
     const auto lenInitial = static_cast<std::int32_t>(job.File.Records[record].Length);
     // The draft form searches its joined sequence on the direct strand only.
-    HashProbe(worker.Votes, probe, plan.Words, index, dnaLength, plan.HitCutoff,
-              FDraft ? TStrand::tsDirect : FP.Strand, worker.Sites);
+    const TStrand strand = FDraft ? TStrand::tsDirect : FP.Strand;
+    if (plan.Words.Scan)
+        ScanProbe(probe, job.Searched(slot), plan.WordSize, plan.HitCutoff, strand, worker.Sites);
+    else if (group.Parts)
+        PartSeedProbe(group.Seeds, job.Searched(slot), probe,
+                      {FP.Mismatches, plan.WordSize, plan.HitCutoff, strand}, worker.Sites);
+    else
+        HashProbe(worker.Votes, probe, plan.Words, group.Index, dnaLength, plan.HitCutoff, strand,
+                  worker.Sites);
     KefHybridization(worker.Dna, worker.Sites, probe, noProbe, FP.Mismatches, FP.GCutoff,
                      FP.Allowed, FP.ResultStorage, worker.HybSites);
     std::vector<TFoundSite> found;
@@ -809,7 +791,9 @@ TProbeOutput TKefRun::ProbeOutput(std::int32_t noProbe, const TTargetJob &job,
         row.Site = f.Site.Sequence;
         row.G = f.Site.G;
         // The main thread writes, and no search runs on its model meanwhile.
-        row.Tm = SiteTm(FWorkers[0]->Dna.OligoMismatch(), probe, f.Site.Sequence, FP.Na, FP.Conc);
+        TOligoMismatch &model = FWorkers[0]->Dna.OligoMismatch();
+        SiteThermodynamics(model, ScoredProbe(model, probe, f.Site.Sequence), FP.Conditions,
+                           FP.Conc, row);
         out.Rows.push_back(std::move(row));
     }
     if (noSites > 0)

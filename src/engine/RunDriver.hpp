@@ -2,11 +2,13 @@
 // of the hybridization engine.
 #pragma once
 
+#include "engine/SearchChoice.hpp"
 #include "engine/SiteTables.hpp"
 #include "hybrid/RunTypes.hpp"
 #include "sequence/SequenceFile.hpp"
 #include "text/OutputWriter.hpp"
 #include "text/TextFile.hpp"
+#include "thermo/Conditions.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -38,8 +40,9 @@ struct TKEFparameters {
     std::vector<std::string> ProbeNames; // set by ReadProbes: one per probe, empty when unnamed
     std::string SitesFile;               // tab-separated sites table; empty: not written
     std::string BedFile;                 // BED6 of the same sites; empty: not written
-    double Na = 0.115;                   // mol/L, for the melting temperatures of the sites table
-    double Conc = 0.001;                 // mol/L, likewise
+    TConditions Conditions;              // solution of the sites table's Tm (and gibbs_t, bound)
+    double Conc = 0.001;                 // strand concentration, mol/L, likewise
+    TSearchPath Search = TSearchPath::automatic; // how candidates are found; same sites either way
 };
 
 // InputError when the draft form cannot search a target of Length bases:
@@ -67,6 +70,8 @@ std::string GetComplement(const std::string &Seq);
 // The results-file header: the 13-line box of the compressed form (12 lines
 // when Allowed is none), or the 3 bare values of the detailed form.
 void PrintHeader(OutputWriter &ArchRes, const TKEFparameters &KEFparameters);
+// The same for a file of `Sequences` target blocks (a database's records).
+void PrintHeader(OutputWriter &ArchRes, const TKEFparameters &KEFparameters, std::size_t Sequences);
 
 // Bucket count of the vote tables for a target: about one bucket per 300
 // bases (220 when more than one mismatch is allowed) on targets longer than

@@ -3,13 +3,17 @@
 #include "engine/SeedSearch.hpp"
 
 #include "engine/RunDriver.hpp"
+#include "hybrid/DegenerateSites.hpp"
 #include "hybrid/OligoWindows.hpp"
 #include "sequence/BaseCode.hpp"
+#include "sequence/PairingRule.hpp"
+#include "sequence/SeedVariants.hpp"
 #include "text/Errors.hpp"
 #include "thermo/OligoMismatch.hpp"
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -93,21 +97,22 @@ void ShowHashData(TLookupTable &Table, std::int32_t NoChains, std::ostream &Out)
 }
 
 namespace {
-// Walks, word by word of the probe, the occurrences of the word (direct
-// strand) and of its reverse complement (complementary strand), as
+// Walks, code by code of the probe's words (ProbeWords), the occurrences of
+// the plain word (direct strand) and of its reverse complement
+// (complementary strand), as
 // `walk(code, f)` hands them to f, and calls vote(start, strand index) for
 // every occurrence that puts the whole probe inside the target: index 0
 // direct, 1 complementary.
 template <typename Walk, typename Vote>
-void CastVotes(std::string_view Probe, std::int32_t HashSize, std::int32_t DNALen, bool Direct,
+void CastVotes(const TProbeWords &Words, std::int32_t ProbeLen, std::int32_t DNALen, bool Direct,
                bool Complementary, Walk walk, Vote vote) {
-    const auto len = static_cast<std::int32_t>(Probe.size());
-    const std::int64_t lastStart = static_cast<std::int64_t>(DNALen) - len + 1;
-    for (std::int32_t i = 1; i <= len - HashSize + 1; ++i) {
-        const std::string_view wordD = Probe.substr(static_cast<std::size_t>(i - 1), HashSize);
+    const std::int32_t w = Words.WordSize;
+    const std::int64_t lastStart = static_cast<std::int64_t>(DNALen) - ProbeLen + 1;
+    for (std::size_t k = 0; k < Words.Direct.size(); ++k) {
+        const std::int64_t shift = Words.Shift[k]; // 0-based start of the word in the probe
         if (Direct) {
-            walk(PerfectHash(wordD), [&](std::uint32_t position) {
-                const std::int64_t start = static_cast<std::int64_t>(position) - i + 1;
+            walk(Words.Direct[k], [&](std::uint32_t position) {
+                const std::int64_t start = static_cast<std::int64_t>(position) - shift;
                 if (start > 0 && start <= lastStart)
                     vote(static_cast<std::int32_t>(start), 0);
             });
@@ -115,14 +120,20 @@ void CastVotes(std::string_view Probe, std::int32_t HashSize, std::int32_t DNALe
         if (Complementary) {
             // The reverse complement of the probe word sits on the direct
             // strand; its start there maps to a start on the reverse complement.
-            const std::int64_t offset = static_cast<std::int64_t>(DNALen) - HashSize - i + 3;
-            walk(PerfectHash(GetComplement(std::string(wordD))), [&](std::uint32_t position) {
+            const std::int64_t offset = static_cast<std::int64_t>(DNALen) - w - shift + 2;
+            walk(Words.Complementary[k], [&](std::uint32_t position) {
                 const std::int64_t start = offset - static_cast<std::int64_t>(position);
                 if (start > 0 && start <= lastStart)
                     vote(static_cast<std::int32_t>(start), 1);
             });
         }
     }
+}
+
+// Every plain word of the probe, however many: the lookup-table paths have
+// no target sequence to scan instead.
+TProbeWords AllProbeWords(std::string_view Probe, std::int32_t HashSize) {
+    return ProbeWords(Probe, HashSize, std::numeric_limits<std::uint64_t>::max());
 }
 
 // The chains of a lookup table, front to back.
@@ -154,20 +165,21 @@ void CountVotes(TVoteTable &Votes, std::string_view Probe, std::int32_t HashSize
     const std::int64_t lastStart = static_cast<std::int64_t>(DNALen) - std::ssize(Probe) + 1;
     if (lastStart < 1 || std::ssize(Probe) < HashSize)
         return;
+    const TProbeWords words = AllProbeWords(Probe, HashSize);
     std::size_t maxVotes = 0;
-    for (std::size_t i = 0; i + HashSize <= Probe.size(); ++i) {
-        const std::string_view word = Probe.substr(i, static_cast<std::size_t>(HashSize));
+    for (std::size_t k = 0; k < words.Direct.size(); ++k) {
         if (direct)
-            maxVotes += length(PerfectHash(word));
+            maxVotes += length(words.Direct[k]);
         if (complementary)
-            maxVotes += length(PerfectHash(GetComplement(std::string(word))));
+            maxVotes += length(words.Complementary[k]);
     }
     // Keys start * 2 + strand: no more than the possible starts on both strands.
     Votes.Begin(2 * static_cast<std::uint64_t>(lastStart) + 2, maxVotes, HitCutoff);
-    CastVotes(
-        Probe, HashSize, DNALen, direct, complementary, walk, [&](std::int32_t start, int strand) {
-            Votes.Add(static_cast<std::uint32_t>(start) << 1 | static_cast<std::uint32_t>(strand));
-        });
+    CastVotes(words, static_cast<std::int32_t>(Probe.size()), DNALen, direct, complementary, walk,
+              [&](std::int32_t start, int strand) {
+                  Votes.Add(static_cast<std::uint32_t>(start) << 1 |
+                            static_cast<std::uint32_t>(strand));
+              });
     for (std::uint32_t key : Votes.Finish())
         Sites.Insert(TSite{static_cast<std::int32_t>(key >> 1), kStrands[key & 1]});
 }
@@ -185,8 +197,8 @@ void HashProbe(THashTablaclass &PosArrayD, THashTablaclass &PosArrayC, std::int3
     if (complementary)
         PosArrayC.Reset(PHSize);
     THashTablaclass *tables[2] = {&PosArrayD, &PosArrayC};
-    CastVotes(Probe, HashSize, DNALen, direct, complementary, ChainWalk(Table),
-              [&](std::int32_t start, int strand) {
+    CastVotes(AllProbeWords(Probe, HashSize), static_cast<std::int32_t>(Probe.size()), DNALen,
+              direct, complementary, ChainWalk(Table), [&](std::int32_t start, int strand) {
                   taarray::TCell &cell = tables[strand]->Vote(start);
                   if (cell.Frequency >= HitCutoff && !cell.Pushed) {
                       Sites.Insert(TSite{start, kStrands[strand]});
@@ -206,15 +218,77 @@ void HashProbe(TVoteTable &Votes, std::string_view Probe, std::int32_t HashSize,
                });
 }
 
-TProbeWords ProbeWords(std::string_view Probe, std::int32_t WordSize) {
+TProbeWords ProbeWords(std::string_view Probe, std::int32_t WordSize, std::uint64_t MaxExtra) {
     TProbeWords words;
     words.WordSize = WordSize;
-    for (std::size_t i = 0; WordSize > 0 && i + WordSize <= Probe.size(); ++i) {
-        const std::string_view word = Probe.substr(i, static_cast<std::size_t>(WordSize));
-        words.Direct.push_back(PerfectHash(word));
-        words.Complementary.push_back(PerfectHash(GetComplement(std::string(word))));
+    if (WordSize <= 0 || Probe.size() < static_cast<std::size_t>(WordSize))
+        return words;
+    const auto w = static_cast<std::size_t>(WordSize);
+    for (std::size_t i = 0; i + w <= Probe.size(); ++i)
+        words.Variants += SeedVariantCount(Probe.substr(i, w));
+    const std::uint64_t plain = Probe.size() - w + 1; // one code a word
+    if (words.Variants > plain && words.Variants - plain > MaxExtra) {
+        words.Scan = true;
+        return words;
+    }
+    std::vector<std::uint32_t> codes;
+    for (std::size_t i = 0; i + w <= Probe.size(); ++i) {
+        codes.clear();
+        if (SeedVariantCount(Probe.substr(i, w)) == 0)
+            continue; // a letter that stands for no base: the word pairs with nothing
+        AppendSeedVariants(Probe.substr(i, w), codes);
+        for (std::uint32_t code : codes) {
+            words.Direct.push_back(static_cast<std::int32_t>(code));
+            words.Complementary.push_back(
+                static_cast<std::int32_t>(ReverseComplementCode(code, w)));
+            words.Shift.push_back(static_cast<std::int32_t>(i));
+        }
     }
     return words;
+}
+
+namespace {
+// Pairing of one strand's sections with the probe, letter by letter: Set[j]
+// is the set of target bases section letter j may be.
+struct TScanStrand {
+    std::vector<std::uint8_t> Set;
+    // Words of w letters wholly paired in the section at `at`.
+    std::int32_t PairedWords(const char *at, std::size_t w) const {
+        std::int32_t words = 0;
+        std::size_t run = 0;
+        for (std::size_t j = 0; j < Set.size(); ++j) {
+            run = (TargetBaseSet(at[j]) & Set[j]) != 0 ? run + 1 : 0;
+            words += run >= w ? 1 : 0;
+        }
+        return words;
+    }
+};
+} // namespace
+
+void ScanProbe(std::string_view Probe, std::string_view Target, std::int32_t WordSize,
+               std::int32_t HitCutoff, TStrand Strand, TSitesList &Sites) {
+    const std::size_t len = Probe.size(), n = Target.size();
+    if (WordSize < 1 || len < static_cast<std::size_t>(WordSize) || n < len)
+        return;
+    // Direct: the section holds a copy of the probe. Complementary: it is the
+    // probe's partner, read backwards and complemented.
+    TScanStrand direct, complementary;
+    for (std::size_t j = 0; j < len; ++j) {
+        direct.Set.push_back(static_cast<std::uint8_t>(ProbeBaseSet(Probe[j])));
+        complementary.Set.push_back(
+            static_cast<std::uint8_t>(ComplementBaseSet(ProbeBaseSet(Probe[len - 1 - j]))));
+    }
+    const auto w = static_cast<std::size_t>(WordSize);
+    const std::size_t starts = n - len + 1;
+    if (Strand != TStrand::tsComplementary)
+        for (std::size_t at = 0; at < starts; ++at)
+            if (direct.PairedWords(Target.data() + at, w) >= HitCutoff)
+                Sites.Insert(TSite{static_cast<std::int32_t>(at + 1), TStrand::tsDirect});
+    if (Strand != TStrand::tsDirect)
+        // Start s on the reverse complement covers direct positions from n - len + 2 - s.
+        for (std::size_t s = 1; s <= starts; ++s)
+            if (complementary.PairedWords(Target.data() + (n - len + 1 - s), w) >= HitCutoff)
+                Sites.Insert(TSite{static_cast<std::int32_t>(s), TStrand::tsComplementary});
 }
 
 void HashProbe(TVoteTable &Votes, std::string_view Probe, const TWordIndex &Index,
@@ -232,6 +306,9 @@ void HashProbe(TVoteTable &Votes, std::string_view Probe, const TProbeWords &Wor
     if (Words.WordSize != w)
         throw UsageError("the probe's words are of " + std::to_string(Words.WordSize) +
                          " bases, the index's of " + std::to_string(w));
+    if (Words.Scan)
+        throw UsageError("a probe whose words stand for " + std::to_string(Words.Variants) +
+                         " plain words is not looked up word by word: it is scanned");
     const bool direct = Strand != TStrand::tsComplementary;
     const bool complementary = Strand != TStrand::tsDirect;
     const auto len = static_cast<std::int64_t>(Probe.size());
@@ -256,10 +333,11 @@ void HashProbe(TVoteTable &Votes, std::string_view Probe, const TProbeWords &Wor
     }
     Votes.Begin(2 * static_cast<std::uint64_t>(lastStart) + 2, maxVotes, HitCutoff);
     for (std::size_t i = 0; i < n; ++i) {
-        // Word i + 1 at `position` puts the probe's start at position - i on
-        // the direct strand, and at DNALen - w - i + 2 - position counted on
-        // the reverse complement.
-        const auto shift = static_cast<std::int64_t>(i);
+        // Code i, of the probe word at 0-based start Shift[i] = k, found at
+        // `position` puts the probe's start at position - k on the direct
+        // strand, and at DNALen - w - k + 2 - position counted on the
+        // reverse complement.
+        const auto shift = static_cast<std::int64_t>(Words.Shift[i]);
         for (std::uint32_t position : found[2 * i]) {
             const std::int64_t start = static_cast<std::int64_t>(position) - shift;
             if (start > 0 && start <= lastStart)
@@ -287,21 +365,30 @@ void HashProbeOld(THashTablaclass &PosArray, std::int32_t PHSize, std::string_vi
 namespace {
 // The bases a target section must hold, position by position, for the probe
 // to pair with the strand opposite it (Direct: a copy of the probe) or with
-// the section itself (Complementary: the probe's reverse complement).
-// Probe characters other than A, C, G, T pair with nothing: Valid is 0 there.
+// the section itself (Complementary: the probe's reverse complement), by the
+// rule of PairingRule.hpp. A position of one base is compared as a character
+// (Valid 1); a degenerate one is listed in Open with its set of bases; a
+// letter that stands for no base pairs with nothing (Valid 0, not listed).
 struct TPairPattern {
     std::string Direct, Complementary;
     std::vector<std::uint8_t> ValidDirect, ValidComplementary;
+    std::vector<std::pair<std::size_t, unsigned>> OpenDirect, OpenComplementary;
 
     explicit TPairPattern(std::string_view Probe)
-        : Direct(Probe), Complementary(Probe.size(), '\0'), ValidDirect(Probe.size()),
+        : Direct(Probe.size(), '\0'), Complementary(Probe.size(), '\0'), ValidDirect(Probe.size()),
           ValidComplementary(Probe.size()) {
         const std::size_t len = Probe.size();
         for (std::size_t i = 0; i < len; ++i) {
-            const int code = BaseCode(Probe[i]);
-            ValidDirect[i] = code >= 0;
-            ValidComplementary[len - 1 - i] = code >= 0;
-            Complementary[len - 1 - i] = code >= 0 ? "TGCA"[code] : '\0';
+            const unsigned set = ProbeBaseSet(Probe[i]);
+            const unsigned partner = ComplementBaseSet(set);
+            if (BaseSetSize(set) == 1) {
+                Direct[i] = BaseOfSet(set);
+                Complementary[len - 1 - i] = BaseOfSet(partner);
+                ValidDirect[i] = ValidComplementary[len - 1 - i] = 1;
+            } else if (set != 0) {
+                OpenDirect.emplace_back(i, set);
+                OpenComplementary.emplace_back(len - 1 - i, partner);
+            }
         }
     }
 
@@ -317,6 +404,8 @@ struct TPairPattern {
         std::int32_t matches = 0;
         for (std::size_t i = 0; i < len; ++i) // no early exit: branch-free, vectorizable
             matches += (section[i] == want[i]) & valid[i];
+        for (const auto &[at, set] : OnDirect ? OpenDirect : OpenComplementary)
+            matches += (TargetBaseSet(section[at]) & set) != 0 ? 1 : 0;
         return static_cast<std::int32_t>(len) - matches;
     }
 };
@@ -339,6 +428,9 @@ void KefHybridization(TDNAoligoMismatch &DNA, TSitesList &Sites, const std::stri
     const std::int64_t dnaLen = DNA.GetDNALength();
     const bool anyCount = Allowed == TAllowed::allsites;
     const TPairPattern pattern(Probe);
+    // A degenerate or lower-case probe is scored as the plain probe that
+    // stands for it at each site.
+    const bool plain = IsPlainProbe(Probe);
     THybSite best;
     bool haveBest = false;
     // The candidates lie anywhere in the target: ask for each one's bases a
@@ -368,10 +460,14 @@ void KefHybridization(TDNAoligoMismatch &DNA, TSitesList &Sites, const std::stri
             pattern.Mismatches(DNA.Sequence(), static_cast<std::size_t>(start - 1), direct) >
                 Mismatches)
             continue;
-        oligo.SetOligonucleotide(Probe);
-        oligo.SetComplement(direct ? DNA.GetComplementarySection(site.Position, lenSec)
-                                   : DNA.GetSection(static_cast<std::int32_t>(start), lenSec));
-        if (!anyCount && Compare(oligo.Sequence(), oligo.GetComplement()) > Mismatches)
+        std::string section = direct ? DNA.GetComplementarySection(site.Position, lenSec)
+                                     : DNA.GetSection(static_cast<std::int32_t>(start), lenSec);
+        if (plain)
+            oligo.SetOligonucleotide(Probe);
+        else
+            oligo.SetOligonucleotide(ScoredProbe(oligo, Probe, section));
+        oligo.SetComplement(section);
+        if (!anyCount && Compare(Probe, oligo.GetComplement()) > Mismatches)
             continue;
         oligo.SetCheckEnds(true);
         oligo.CheckPairingProperties();

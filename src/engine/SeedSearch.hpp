@@ -64,13 +64,36 @@ void HashProbe(THashTablaclass &PosArrayD, THashTablaclass &PosArrayC, std::int3
 void HashProbe(TVoteTable &Votes, std::string_view Probe, std::int32_t HashSize,
                const TLookupTable &Table, std::int32_t DNALen, std::int32_t HitCutoff,
                TStrand Strand, TSitesList &Sites);
-// The codes the search looks up for a probe: those of its words of
-// WordSize bases and of their reverse complements, word 1 first.
+// The codes the search looks up for a probe: for each of its words of
+// WordSize letters, word 1 first, the codes of the plain words it stands for
+// (AppendSeedVariants: one for a word of A, C, G, T, several for a word with
+// IUPAC codes) in Direct, those of their reverse complements at the same
+// index in Complementary, and the word's 0-based start in the probe in Shift.
+// A target word pairs letter by letter with a probe word exactly when it is
+// one of these, once: the votes count as for a plain probe.
+//
+// A probe whose words stand for more than MaxExtra plain words beyond one
+// per word is too degenerate to look up: it holds no codes, Scan is set, and
+// ScanProbe finds its candidates by checking every start of the target
+// instead.
 struct TProbeWords {
     std::int32_t WordSize = 0;
-    std::vector<std::int32_t> Direct, Complementary;
+    std::vector<std::int32_t> Direct, Complementary, Shift;
+    std::uint64_t Variants = 0; // plain words its words stand for, in all
+    bool Scan = false;
 };
-TProbeWords ProbeWords(std::string_view Probe, std::int32_t WordSize);
+// The lookups a probe may add by its codes: 4^6, six N in one word.
+constexpr std::uint64_t kMaxExtraSeedWords = 4096;
+TProbeWords ProbeWords(std::string_view Probe, std::int32_t WordSize,
+                       std::uint64_t MaxExtra = kMaxExtraSeedWords);
+
+// The candidates HashProbe would give a probe, found without word lookups:
+// every start at which at least HitCutoff of the probe's words of WordSize
+// letters pair letter by letter with Target (PairingRule.hpp), appended to
+// Sites direct starts first, then complementary ones, each in increasing
+// order. Costs a pass of the probe over every start of both strands.
+void ScanProbe(std::string_view Probe, std::string_view Target, std::int32_t WordSize,
+               std::int32_t HitCutoff, TStrand Strand, TSitesList &Sites);
 
 // The same candidates in the same order over a target's word index, which
 // HashProbe only reads: threads may share one index.

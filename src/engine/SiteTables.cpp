@@ -2,13 +2,15 @@
 #include "engine/SiteTables.hpp"
 
 #include "text/TextUtils.hpp"
+#include "thermo/DuplexEquilibrium.hpp"
 #include "thermo/OligoMismatch.hpp"
 
 namespace quintrel {
 
-std::string SitesTableHeader() {
-    return "target_file\trecord\tprobe_index\tprobe_name\tprobe\tstrand\tstart\tend\tmismatches\t"
-           "site\tdG\tTm";
+std::string SitesTableHeader(bool WithTemperature) {
+    return std::string("target_file\trecord\tprobe_index\tprobe_name\tprobe\tstrand\tstart\t"
+                       "end\tmismatches\tsite\tdG\tTm") +
+           (WithTemperature ? "\tgibbs_t\tbound" : "");
 }
 
 std::string SitesTableLine(const TSiteRow &Row) {
@@ -30,6 +32,12 @@ std::string SitesTableLine(const TSiteRow &Row) {
     field(Row.Site);
     field(FormatReal("%.2f", Row.G)); // the digits of the results file
     line += FormatReal("%.2f", Row.Tm + 0.0);
+    if (Row.GibbsT) {
+        line += '\t';
+        line += FormatReal("%.2f", *Row.GibbsT + 0.0);
+        line += '\t';
+        line += FormatReal("%.4f", Row.Bound + 0.0);
+    }
     return line;
 }
 
@@ -45,22 +53,27 @@ void ForwardSpan(TStrand Strand, std::int64_t Position, std::int64_t ProbeLength
     End = Start + ProbeLength - 1;
 }
 
-double SiteTm(TOligoMismatch &Model, const std::string &Probe, const std::string &Site, double Na,
-              double Conc) {
-    Model.SetNa(Na);
+void SiteThermodynamics(TOligoMismatch &Model, const std::string &ScoredProbe,
+                        const TConditions &Conditions, double Conc, TSiteRow &Row) {
+    Model.SetConditions(Conditions);
     Model.SetConc(Conc);
-    Model.SetOligonucleotide(Probe);
-    Model.SetComplement(Site);
+    Model.SetOligonucleotide(ScoredProbe);
+    Model.SetComplement(Row.Site);
     Model.SetCheckEnds(true);
-    return Model.GetTm(); // analyses the duplex as oligo does on its first total
+    Row.Tm = Model.GetTm(); // analyses the duplex as oligo does on its first total
+    if (!Conditions.Temperature)
+        return;
+    const TDuplexTotals duplex = Model.GetDuplexTotals();
+    Row.GibbsT = GibbsAt(duplex, Row.Tm, *Conditions.Temperature);
+    Row.Bound = FractionBound(duplex, Row.Tm, *Conditions.Temperature);
 }
 
 TSiteTables::TSiteTables(const std::string &SitesFile, const std::string &BedFile,
-                         TSiteRowSink Sink)
+                         bool WithTemperature, TSiteRowSink Sink)
     : FSink(std::move(Sink)) {
     if (!SitesFile.empty()) {
         FSites = std::make_unique<OutputWriter>(SitesFile);
-        FSites->WriteLine(SitesTableHeader());
+        FSites->WriteLine(SitesTableHeader(WithTemperature));
     }
     if (!BedFile.empty())
         FBed = std::make_unique<OutputWriter>(BedFile);
@@ -77,8 +90,11 @@ void TSiteTables::Write(std::vector<TSiteRow> &&Rows) {
         FSink(std::move(Rows));
 }
 
-void TSiteTables::Commit(OutputWriter &Results) {
-    OutputWriter::CommitAll({&Results, FSites.get(), FBed.get()});
+void TSiteTables::Commit(const std::vector<OutputWriter *> &With) {
+    std::vector<OutputWriter *> all = With;
+    all.push_back(FSites.get());
+    all.push_back(FBed.get());
+    OutputWriter::CommitAll(all);
 }
 
 } // namespace quintrel

@@ -6,10 +6,12 @@
 
 #include "hybrid/RunTypes.hpp"
 #include "text/OutputWriter.hpp"
+#include "thermo/Conditions.hpp"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,12 +33,18 @@ struct TSiteRow {
     std::string Site;            // the bases as the results file writes them
     double G = 0.0;              // kcal/mol
     double Tm = 0.0;             // degrees Celsius
+    // With a temperature in the conditions: the free energy there (kcal/mol)
+    // and the fraction of strands bound.
+    std::optional<double> GibbsT;
+    double Bound = 0.0;
     std::int32_t TargetNumber = 0; // 1-based, in target-list order
 };
 
-// The header line of the sites table (no line end).
-std::string SitesTableHeader();
-// One row of the sites table (no line end): energies with two decimals.
+// The header line of the sites table (no line end); with a temperature in
+// the conditions it ends in two more columns, gibbs_t and bound.
+std::string SitesTableHeader(bool WithTemperature = false);
+// One row of the sites table (no line end): energies with two decimals, the
+// fraction bound with four, present when the row has GibbsT.
 std::string SitesTableLine(const TSiteRow &Row);
 // One BED6 line (no line end): record, 0-based start, end, probe name (its
 // index when unnamed), mismatches as score, strand.
@@ -48,11 +56,12 @@ std::string BedLine(const TSiteRow &Row);
 void ForwardSpan(TStrand Strand, std::int64_t Position, std::int64_t ProbeLength,
                  std::int64_t RecordLength, std::int64_t &Start, std::int64_t &End);
 
-// Melting temperature of the probe over the site (the target strand 5'->3')
-// under the mismatch model at sodium `Na` and strand concentration `Conc`,
-// both mol/L.
-double SiteTm(TOligoMismatch &Model, const std::string &Probe, const std::string &Site, double Na,
-              double Conc);
+// Tm of `ScoredProbe` (the plain probe a degenerate one is scored as at this
+// site; the row's probe otherwise) over its site (the target strand 5'->3')
+// under the mismatch model, in `Conditions` at strand concentration `Conc` (mol/L), as
+// oligo gives it; with a temperature in the conditions also GibbsT and Bound.
+void SiteThermodynamics(TOligoMismatch &Model, const std::string &ScoredProbe,
+                        const TConditions &Conditions, double Conc, TSiteRow &Row);
 
 // Takes the rows of a run in table order, for callers that keep them in
 // memory instead of in a file (the Python module).
@@ -64,13 +73,14 @@ using TSiteRowSink = std::function<void(std::vector<TSiteRow> &&Rows)>;
 class TSiteTables {
 public:
     TSiteTables(const std::string &SitesFile, const std::string &BedFile,
-                TSiteRowSink Sink = {});
+                bool WithTemperature = false, TSiteRowSink Sink = {});
     // Whether rows are wanted at all (they need not be made otherwise).
     bool Wanted() const { return FSites || FBed || FSink; }
     void Write(std::vector<TSiteRow> &&Rows);
-    // Commits the run's results file together with both tables: all of
-    // them, or none.
-    void Commit(OutputWriter &Results);
+    void Write(const std::vector<TSiteRow> &Rows) { Write(std::vector<TSiteRow>(Rows)); }
+    // Commits the run's other outputs (null entries skipped) together with
+    // both tables: all of them, or none.
+    void Commit(const std::vector<OutputWriter *> &With);
 
 private:
     std::unique_ptr<OutputWriter> FSites;

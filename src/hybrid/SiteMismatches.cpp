@@ -2,6 +2,8 @@
 // the machine has them.
 #include "hybrid/SiteMismatches.hpp"
 
+#include "sequence/PairingRule.hpp"
+
 #include <algorithm>
 #include <cstddef>
 
@@ -13,25 +15,32 @@ namespace quintrel {
 
 namespace {
 
-// One bit per base, chosen so that a probe base and a site base pair exactly
-// when their codes share a bit: probe A,C,G,T = 1,2,4,8; site T,G,C,A =
-// 1,2,4,8. "X" carries its own bit in both tables; every other character is 0.
+// A probe letter's base set and a site letter's partner base (PairingRule.hpp),
+// so that the two pair exactly when their codes share one of the low 4 bits.
+// "X" carries its own bit in both tables; every other character is 0.
 constexpr unsigned kXBit = 16;
 constexpr unsigned kBaseBits = 15;
 struct PairCodes {
     unsigned char probe[256]{};
     unsigned char site[256]{};
     constexpr PairCodes() {
-        probe['A'] = 1, probe['C'] = 2, probe['G'] = 4, probe['T'] = 8, probe['X'] = kXBit;
-        site['T'] = 1, site['G'] = 2, site['C'] = 4, site['A'] = 8, site['X'] = kXBit;
+        for (unsigned c = 0; c < 256; ++c) {
+            probe[c] = static_cast<unsigned char>(ProbeBaseSet(static_cast<char>(c)));
+            site[c] = static_cast<unsigned char>(PartnerBaseSet(static_cast<char>(c)));
+        }
+        probe['X'] = kXBit, site['X'] = kXBit;
     }
 };
 constexpr PairCodes kCodes;
 
-// The site character that pairs with a probe base; 0 for none.
+// The site character that pairs with a plain probe base, either case; 0 for
+// none (a degenerate letter pairs with more than one).
 struct Partners {
     unsigned char of[256]{};
-    constexpr Partners() { of['A'] = 'T', of['C'] = 'G', of['G'] = 'C', of['T'] = 'A'; }
+    constexpr Partners() {
+        of['A'] = of['a'] = 'T', of['C'] = of['c'] = 'G';
+        of['G'] = of['g'] = 'C', of['T'] = of['t'] = 'A';
+    }
 };
 constexpr Partners kPartner;
 
@@ -54,19 +63,35 @@ inline __m128i Reverse16(__m128i v) {
 }
 
 // 16 probe bases against the 16 site characters that face them (already
-// reversed): adds the Watson-Crick pairs of the lanes in `lanes` to `match`,
-// notes any "X" in `seen` (a lane counted twice changes nothing there).
+// reversed): adds the pairs of the lanes in `lanes` to `match`, notes any "X"
+// in `seen` (a lane counted twice changes nothing there). Lanes whose probe
+// letter is not an upper-case A, C, G, T or X (lower case, IUPAC codes,
+// anything else) are paired through the tables, one by one.
 inline void PairBlock(__m128i p, __m128i s, std::size_t &match, unsigned &seen,
                       unsigned lanes = 0xFFFFu) {
     const __m128i a = _mm_set1_epi8('A'), c = _mm_set1_epi8('C'), g = _mm_set1_epi8('G'),
                   t = _mm_set1_epi8('T'), x = _mm_set1_epi8('X');
-    const __m128i at = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(p, a), _mm_cmpeq_epi8(s, t)),
-                                    _mm_and_si128(_mm_cmpeq_epi8(p, t), _mm_cmpeq_epi8(s, a)));
-    const __m128i gc = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(p, g), _mm_cmpeq_epi8(s, c)),
-                                    _mm_and_si128(_mm_cmpeq_epi8(p, c), _mm_cmpeq_epi8(s, g)));
+    const __m128i pa = _mm_cmpeq_epi8(p, a), pc = _mm_cmpeq_epi8(p, c), pg = _mm_cmpeq_epi8(p, g),
+                  pt = _mm_cmpeq_epi8(p, t), px = _mm_cmpeq_epi8(p, x);
+    const __m128i at = _mm_or_si128(_mm_and_si128(pa, _mm_cmpeq_epi8(s, t)),
+                                    _mm_and_si128(pt, _mm_cmpeq_epi8(s, a)));
+    const __m128i gc = _mm_or_si128(_mm_and_si128(pg, _mm_cmpeq_epi8(s, c)),
+                                    _mm_and_si128(pc, _mm_cmpeq_epi8(s, g)));
     match += Count16(static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(at, gc))) & lanes);
-    if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(p, x), _mm_cmpeq_epi8(s, x))) != 0)
+    if (_mm_movemask_epi8(_mm_or_si128(px, _mm_cmpeq_epi8(s, x))) != 0)
         seen |= kXBit;
+    const __m128i plain =
+        _mm_or_si128(_mm_or_si128(_mm_or_si128(pa, pc), _mm_or_si128(pg, pt)), px);
+    unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(plain)) & lanes;
+    if (other == 0)
+        return;
+    alignas(16) unsigned char pb[16], sb[16];
+    _mm_store_si128(reinterpret_cast<__m128i *>(pb), p);
+    _mm_store_si128(reinterpret_cast<__m128i *>(sb), s);
+    for (; other != 0; other &= other - 1) {
+        const int k = __builtin_ctz(other);
+        match += (kCodes.probe[pb[k]] & kCodes.site[sb[k]] & kBaseBits) != 0 ? 1 : 0;
+    }
 }
 #endif
 
@@ -117,8 +142,14 @@ std::int32_t Compare(std::string_view Seq1, std::string_view Seq2) {
 
 ProbePartners::ProbePartners(std::string_view Probe) : probe_(Probe) {
     const std::size_t len = Probe.size();
-    if (len > kMaxLength) {
-        long_ = true;
+    // The partners below are single characters: a probe with a letter that
+    // pairs with more than one base, or with a lower-case one, is counted by
+    // Compare itself.
+    bool plain = len <= kMaxLength;
+    for (std::size_t i = 0; plain && i < len; ++i)
+        plain = ProbeBaseSet(Probe[i]) == TargetBaseSet(Probe[i]);
+    if (!plain) {
+        viaCompare_ = true;
         return;
     }
     // Site character k faces probe base len - 1 - k.

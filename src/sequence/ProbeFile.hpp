@@ -21,9 +21,13 @@ struct TProbeFile {
 // end dropped; empty lines between records are skipped; letter case is kept.
 // Any other file is a plain list: every line is a probe as read, empty lines
 // included (a CR before the line end counts as part of it).
+// Every letter of a probe is a base or an IUPAC code (R Y S W K M B D H V N),
+// in upper or lower case; a marker probe (first letter an upper-case "X" or
+// "E", reported and not searched) may also hold "X" after its first letter.
 // Throws IoError when the file cannot be read, and InputError naming the file
-// and the line for a FASTA record without a name or without a sequence, or a
-// name given twice.
+// and the line for a FASTA record without a name or without a sequence, a
+// name given twice, or any other character in a probe (a blank, a digit, a
+// CR that is not part of a line end, ...).
 TProbeFile ReadProbeFile(const std::string &FileName);
 
 } // namespace quintrel

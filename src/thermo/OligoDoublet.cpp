@@ -158,27 +158,31 @@ std::uint8_t TOligoDoublet::GetGCsEnd() {
     return FGCsEnd;
 }
 
-// Sums and dHnuc x 1000 in double; logarithms, denominator, division and
-// subtraction in long double; dSnuc rounded to double after the salt term.
-double TOligoDoublet::GetTm() {
-    CheckTmConditions(true);
+// Sums in double; initiation on each end, symmetry for a self-complementary
+// duplex, which also takes the whole strand concentration.
+TDuplexTotals TOligoDoublet::GetDuplexTotals() {
     const std::uint8_t gcEnds = GetGCsEnd();
     const std::uint8_t atEnds = static_cast<std::uint8_t>(2 - gcEnds);
-    double dHnuc = gcEnds * FInitEnergies.GCEnd.Enthalpy + GetEnthalpy();
-    dHnuc = dHnuc + atEnds * FInitEnergies.ATEnd.Enthalpy;
-    double dSnuc = gcEnds * FInitEnergies.GCEnd.Entropy + GetEntropy();
-    dSnuc = dSnuc + atEnds * FInitEnergies.ATEnd.Entropy;
-    long double c = FConc;
+    TDuplexTotals d;
+    d.Enthalpy = gcEnds * FInitEnergies.GCEnd.Enthalpy + GetEnthalpy();
+    d.Enthalpy = d.Enthalpy + atEnds * FInitEnergies.ATEnd.Enthalpy;
+    d.Entropy = gcEnds * FInitEnergies.GCEnd.Entropy + GetEntropy();
+    d.Entropy = d.Entropy + atEnds * FInitEnergies.ATEnd.Entropy;
+    d.StrandConc = FConc;
     if (GetSymmetry() == TypeSymmetry::self_com) {
-        dHnuc += FSymmetryEner.Enthalpy;
-        dSnuc += FSymmetryEner.Entropy;
+        d.Enthalpy += FSymmetryEner.Enthalpy;
+        d.Entropy += FSymmetryEner.Entropy;
     } else {
-        c = FConc * 0.25L;
+        d.StrandConc = FConc * 0.25L;
     }
-    // Sodium correction on the entropy: 0.368 per base times ln [Na+].
-    dSnuc = static_cast<double>(dSnuc + 0.368L * FLength * std::log(static_cast<long double>(FNa)));
-    const long double denominator = dSnuc + R * std::log(c);
-    return static_cast<double>((dHnuc * 1000.0) / denominator - T_O);
+    d.Length = FLength;
+    d.FractionGC = GetXGC();
+    return d;
+}
+
+double TOligoDoublet::GetTm() {
+    CheckTmConditions(true);
+    return ConditionedTm(GetDuplexTotals(), FConditions);
 }
 
 } // namespace quintrel

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "thermo/OligoModel.hpp"
+#include "thermo/SaltCorrection.hpp"
 
 #include <array>
 #include <string>
@@ -45,7 +46,11 @@ public:
     double GetEntropy() override;
     double GetEnthalpy() override;
     double GetGibbs() override;
+    // Under the conditions (ConditionedTm); with the defaults the sodium
+    // correction is 0.368 per base times ln[Na+] on the entropy.
     double GetTm() override;
+    // The duplex totals that the melting temperature starts from.
+    TDuplexTotals GetDuplexTotals();
     // Ends (first and last base) closed by G or C: 0, 1 or 2.
     virtual std::uint8_t GetGCsEnd();
 

@@ -1,6 +1,8 @@
 // The empirical melting-temperature model (no energies).
 #include "thermo/OligoEmpirical.hpp"
 
+#include "thermo/SaltCorrection.hpp"
+
 #include <cmath>
 
 namespace quintrel {
@@ -11,10 +13,12 @@ TOligoEmpirical::TOligoEmpirical() = default;
 // The GC and length terms are double, the sodium term long double.
 double TOligoEmpirical::GetTm() {
     CheckTmConditions(false);
+    CheckOwnSodiumTerm(FConditions, "EMPIRICAL");
     const double gcTerm = 41.0 * GetXGC();
-    const long double sodiumTerm = 81.5L + 7.2092804L * std::log(static_cast<long double>(FNa));
+    const long double sodiumTerm =
+        81.5L + 7.2092804L * std::log(static_cast<long double>(FConditions.Na));
     const double lengthTerm = 500.0 / FLength;
-    FTm = static_cast<double>(sodiumTerm + gcTerm - lengthTerm);
+    FTm = WithSolvent(static_cast<double>(sodiumTerm + gcTerm - lengthTerm), FConditions, GetXGC());
     return FTm;
 }
 

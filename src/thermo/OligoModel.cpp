@@ -192,12 +192,9 @@ std::int32_t TOligoclass::GetNumeric() const {
 void TOligoclass::CheckTmConditions(bool NeedsConc) const {
     if (FLength == 0)
         throw UsageError("melting temperature of an empty oligo");
-    if (!(FNa > 0.0))
-        throw UsageError("melting temperature needs a positive sodium concentration, not " +
-                         std::to_string(FNa));
-    if (NeedsConc && !(FConc > 0.0))
-        throw UsageError("melting temperature needs a positive strand concentration, not " +
-                         std::to_string(FConc));
+    CheckConditions(FConditions);
+    if (NeedsConc)
+        CheckStrandConc(FConc);
 }
 
 } // namespace quintrel

@@ -4,6 +4,8 @@
 // Energies and melting temperatures are supplied by the descendants.
 #pragma once
 
+#include "thermo/Conditions.hpp"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -87,19 +89,23 @@ public:
 
     const std::string &Sequence() const { return FSequence; }
     std::uint8_t Len() const { return FLength; }
-    double Na() const { return FNa; } // mol/L
-    void SetNa(double Value) { FNa = Value; }
+    double Na() const { return FConditions.Na; } // mol/L
+    void SetNa(double Value) { FConditions.Na = Value; }
+    // Every solution condition, Na among them.
+    const TConditions &Conditions() const { return FConditions; }
+    void SetConditions(const TConditions &Value) { FConditions = Value; }
     double Conc() const { return FConc; } // mol/L
     void SetConc(double Value) { FConc = Value; }
 
 protected:
     // Shared guard of the melting-temperature formulas: a length of at least
-    // one base and positive concentrations where a formula takes their logarithm.
+    // one base, conditions in range (CheckConditions) and a strand
+    // concentration where the formula takes it.
     void CheckTmConditions(bool NeedsConc) const;
 
     bool FCalculated = false;
     std::string FSequence;
-    double FNa = 0.115;
+    TConditions FConditions;
     double FConc = 0.001;
     std::uint8_t FLength = 0;
     std::uint8_t FGC = 0;

@@ -4,6 +4,7 @@
 #include "text/Errors.hpp"
 #include "text/ParseReal.hpp"
 #include "text/TextFile.hpp"
+#include "thermo/SaltCorrection.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -94,6 +95,7 @@ double TOligoSinglet::GetGibbs() {
 // 0.115 M) in long double.
 double TOligoSinglet::GetTm() {
     CheckTmConditions(true);
+    CheckOwnSodiumTerm(FConditions, "SINGLET");
     const long double alfa = GetSymmetry() == TypeSymmetry::non_self ? 4.0L : 1.0L;
     const float gc = GetGCContent();
     const float length = FLength;
@@ -104,7 +106,8 @@ double TOligoSinglet::GetTm() {
     const double tm0 = static_cast<double>(
         dHnuc / (dSnuc + R * std::log(static_cast<long double>(FConc) / alfa)) - T_O);
     const long double slope = (11.34L - 8.91L * GetXGC()) / 0.885L;
-    return static_cast<double>(tm0 + (FNa - 0.115L) * slope);
+    const double tm = static_cast<double>(tm0 + (FConditions.Na - 0.115L) * slope);
+    return WithSolvent(tm, FConditions, GetXGC());
 }
 
 } // namespace quintrel

@@ -31,7 +31,7 @@ TEST(KefParamTest, DefaultsAndEchoLines) {
     EXPECT_FALSE(run.Draft);
     EXPECT_EQ(p.SitesFile, "");
     EXPECT_EQ(p.BedFile, "");
-    EXPECT_EQ(p.Na, 0.115);
+    EXPECT_EQ(p.Conditions.Na, 0.115);
     EXPECT_EQ(p.Conc, 0.001);
 }
 
@@ -58,9 +58,50 @@ TEST(KefParamTest, EveryPairIsReadAndWordsIgnoreCase) {
     EXPECT_TRUE(run.Draft);
     EXPECT_EQ(p.SitesFile, "s.tsv");
     EXPECT_EQ(p.BedFile, "s.bed");
-    EXPECT_EQ(p.Na, 0.05);
+    EXPECT_EQ(p.Conditions.Na, 0.05);
     EXPECT_EQ(p.Conc, 2.5e-7);
     EXPECT_NE(out.str().find("-MISMATCHES 3 ... OK\n"), std::string::npos);
+}
+
+TEST(KefParamTest, SolutionConditionsAsOligoTakesThem) {
+    TArrayData data = kRequired;
+    for (const char *token : {"-SITESFILE",
+                              "s.tsv",
+                              "-NA",
+                              "0",
+                              "-mg",
+                              "0.0015",
+                              "-DNTP",
+                              "8e-4",
+                              "-SaltCorrection",
+                              "Owczarzy2008",
+                              "-FORMAMIDE",
+                              "35",
+                              "-FORMAMIDECORRECTION",
+                              "BLAKE1996",
+                              "-DMSO",
+                              "5",
+                              "-DMSOFACTOR",
+                              "0.6",
+                              "-TEMPERATURE",
+                              "46"})
+        data.emplace_back(token);
+    TKefRun run = SetParameterDefaults();
+    std::ostringstream out;
+    SetParams(data, run, out);
+    TConditions expected;
+    expected.Na = 0.0; // Mg2+ alone: no monovalent ions
+    expected.Mg = 0.0015;
+    expected.DNTP = 8e-4;
+    expected.SaltCorrection = TSaltCorrection::scOwczarzy2008;
+    expected.Formamide = 35;
+    expected.FormamideCorrection = TFormamideCorrection::fcBlake1996;
+    expected.DMSO = 5;
+    expected.DMSOFactor = 0.6;
+    expected.Temperature = 46;
+    EXPECT_EQ(run.Parameters.Conditions, expected);
+    EXPECT_NE(out.str().find("-TEMPERATURE 46 ... OK\n"), std::string::npos);
+    EXPECT_EQ(SetParameterDefaults().Parameters.Conditions, TConditions{});
 }
 
 struct BadLine {
@@ -85,6 +126,13 @@ TEST(KefParamTest, BadCommandLinesAreUsageErrors) {
         {{"-CONC", "-1e-3"}, "-CONC -1e-3...error\n", "mol/L above 0"},
         {{"-SITESFILE", "r.kef"}, "-SITESFILE r.kef ... OK\n", "need different names"},
         {{"-SITESFILE", "s", "-BEDFILE", "s"}, "-BEDFILE s ... OK\n", "need different names"},
+        {{"-MG", "lots"}, "-MG lots...error\n", "of 0 or more"},
+        {{"-SALTCORRECTION", "none"}, "-SALTCORRECTION none...error\n", "owczarzy2008"},
+        {{"-DMSO", "101"}, "-DMSO 101...error\n", "from 0 to 100"},
+        {{"-MG", "0.0015"}, "-MG 0.0015 ... OK\n", "-MG: only -SALTCORRECTION owczarzy2008"},
+        {{"-NA", "1e-300"}, "-NA 1e-300 ... OK\n", "-NA: 1e-300 mol/L is below"},
+        {{"-NA", "0", "-MG", "0"}, "-MG 0 ... OK\n", "-NA: '0' is not a positive"},
+        {{"-TEMPERATURE", "46"}, "-TEMPERATURE 46 ... OK\n", "-TEMPERATURE acts on the"},
     };
     for (const BadLine &c : cases) {
         TArrayData data = kRequired;
@@ -156,6 +204,58 @@ TEST(KefParamTest, MergeTakesItsOwnParameters) {
         std::ostringstream out;
         try {
             SetParams(data, run, out);
+            ADD_FAILURE() << "accepted: " << message;
+        } catch (const UsageError &e) {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+        }
+    }
+}
+
+} // namespace
+} // namespace quintrel::kefparam
+
+namespace quintrel::kefparam {
+namespace {
+
+TEST(KefParamTest, DatabaseRunsTakeTheirOwnOutputs) {
+    const TArrayData base{"-DATABASE", "db.fa", "-PROBEFILE", "p.fa"};
+    TKefRun run = SetParameterDefaults();
+    std::ostringstream out;
+    TArrayData full = base;
+    for (const char *token : {"-coveragefile", "c.tsv", "-TAXONOMY", "map.tsv", "-INGROUP",
+                              "Bacteria;Proteobacteria", "-MISSEDFILE", "m.tsv"})
+        full.emplace_back(token);
+    SetParams(full, run, out);
+    EXPECT_EQ(run.Database.DatabaseFile, "db.fa");
+    EXPECT_EQ(run.Database.CoverageFile, "c.tsv");
+    EXPECT_EQ(run.Database.TaxonomyFile, "map.tsv");
+    EXPECT_EQ(run.Database.InGroup, "Bacteria;Proteobacteria");
+    EXPECT_EQ(run.Database.MissedFile, "m.tsv");
+    EXPECT_EQ(run.Parameters.ResultsFile, ""); // not required with -DATABASE
+
+    const std::pair<TArrayData, std::string> refused[] = {
+        {base, "-DATABASE needs an output"},
+        {{"-DATABASE", "db.fa", "-COVERAGEFILE", "c.tsv"}, "Probe file missing ..."},
+        {{"-DATABASE", "db.fa", "-PROBEFILE", "p.fa", "-TARGETLIST", "t.txt", "-RESULTSFILE", "r"},
+         "-DATABASE is given instead of -TARGETLIST"},
+        {{"-DATABASE", "db.fa", "-PROBEFILE", "p.fa", "-RESULTSFILE", "r", "-DRAFT", "yes"},
+         "-DRAFT is not taken with -DATABASE"},
+        {{"-DATABASE", "db.fa", "-PROBEFILE", "p.fa", "-COVERAGEFILE", "c", "-MISSEDFILE", "m"},
+         "-MISSEDFILE needs -INGROUP"},
+        {{"-DATABASE", "db.fa", "-PROBEFILE", "p.fa", "-COVERAGEFILE", "c", "-SITESFILE", "c"},
+         "need different names"},
+        {{"-TARGETLIST", "t", "-PROBEFILE", "p", "-RESULTSFILE", "r", "-COVERAGEFILE", "c"},
+         "-COVERAGEFILE is taken only with -DATABASE"},
+        {{"-TARGETLIST", "t", "-PROBEFILE", "p", "-RESULTSFILE", "r", "-INGROUP", "Bacteria"},
+         "-INGROUP is taken only with -DATABASE"},
+        {{"-MERGE", "m.txt", "-RESULTSFILE", "r", "-DATABASE", "db.fa"},
+         "-DATABASE is not taken with -MERGE"},
+    };
+    for (const auto &[data, message] : refused) {
+        TKefRun r = SetParameterDefaults();
+        std::ostringstream echo;
+        try {
+            SetParams(data, r, echo);
             ADD_FAILURE() << "accepted: " << message;
         } catch (const UsageError &e) {
             EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();

@@ -35,6 +35,49 @@ inline char Partner(char c) {
     }
 }
 
+// The bases a probe letter stands for (IUPAC, either case); "" for none.
+inline std::string_view Stands(char c) {
+    switch (c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) {
+    case 'A':
+        return "A";
+    case 'C':
+        return "C";
+    case 'G':
+        return "G";
+    case 'T':
+        return "T";
+    case 'R':
+        return "AG";
+    case 'Y':
+        return "CT";
+    case 'S':
+        return "CG";
+    case 'W':
+        return "AT";
+    case 'K':
+        return "GT";
+    case 'M':
+        return "AC";
+    case 'B':
+        return "CGT";
+    case 'D':
+        return "AGT";
+    case 'H':
+        return "ACT";
+    case 'V':
+        return "ACG";
+    case 'N':
+        return "ACGT";
+    default:
+        return "";
+    }
+}
+
+// The probe letter pairs with target base t read on the probe's own strand.
+inline bool Holds(char letter, char t) {
+    return IsBase(t) && Stands(letter).find(t) != std::string_view::npos;
+}
+
 // Sites where `probe` pairs with at most `m` mismatches.
 inline SiteSet BruteForceSites(std::string_view target, std::string_view probe, int m,
                                bool direct = true, bool complementary = true) {
@@ -46,12 +89,10 @@ inline SiteSet BruteForceSites(std::string_view target, std::string_view probe, 
         for (std::int64_t i = 0; i < len && (dMis <= m || cMis <= m); ++i) {
             // Direct site: the target holds the probe's own bases and the
             // probe pairs with the strand opposite.
-            const char t = target[s + i];
-            if (!(IsBase(t) && t == probe[i]))
+            if (!Holds(probe[i], target[s + i]))
                 ++dMis;
             // Complementary site: the target holds the probe's reverse complement.
-            const char u = target[s + len - 1 - i];
-            if (!(Partner(probe[i]) != 0 && u == Partner(probe[i])))
+            if (!Holds(probe[i], Partner(target[s + len - 1 - i])))
                 ++cMis;
         }
         if (direct && dMis <= m)
@@ -60,6 +101,19 @@ inline SiteSet BruteForceSites(std::string_view target, std::string_view probe, 
             sites.emplace(static_cast<std::int32_t>(n - (s + 1) - len + 2), 'c');
     }
     return sites;
+}
+
+// Mismatches of `probe` at one of the sites BruteForceSites lists.
+inline int SiteMismatches(std::string_view target, std::string_view probe, std::int32_t position,
+                          char strand) {
+    const auto n = static_cast<std::int64_t>(target.size());
+    const auto len = static_cast<std::int64_t>(probe.size());
+    const std::int64_t s = strand == 'd' ? position - 1 : n - position - len + 1;
+    int mismatches = 0;
+    for (std::int64_t i = 0; i < len; ++i)
+        mismatches += strand == 'd' ? !Holds(probe[i], target[s + i])
+                                    : !Holds(probe[i], Partner(target[s + len - 1 - i]));
+    return mismatches;
 }
 
 inline std::string ReverseComplement(std::string_view s) {

@@ -101,5 +101,75 @@ TEST(KefExactnessTest, ReportsExactlyTheBruteForceSites) {
     EXPECT_GT(sitesSeen, 100);
 }
 
+// A probe drawn from the target with `codes` of its letters turned into
+// IUPAC codes, mostly codes that still hold the base they replace; now and
+// then the whole probe in lower case.
+std::string DegenerateProbe(enginetest::ProbeDrawer &drawer, std::string probe, int codes) {
+    constexpr std::string_view kCodes = "RYSWKMBDHVN";
+    for (int k = 0; k < codes; ++k) {
+        char &c = probe[static_cast<std::size_t>(drawer.Uniform(0, int(probe.size()) - 1))];
+        char code = 'N';
+        for (int tries = 0; tries < 8; ++tries) {
+            code = kCodes[static_cast<std::size_t>(drawer.Uniform(0, 10))];
+            if (enginetest::Stands(code).find(c) != std::string_view::npos || tries == 7 ||
+                drawer.Uniform(0, 4) == 0)
+                break;
+        }
+        c = code;
+    }
+    if (drawer.Uniform(0, 5) == 0)
+        for (char &c : probe)
+            c = static_cast<char>(c - 'A' + 'a');
+    return probe;
+}
+
+// Degenerate probes of up to 7 codes, and two with runs of N too long to
+// seed (searched start by start), at m = 0..3, both forms, 1 and 3 threads.
+TEST(KefExactnessTest, DegenerateProbesReportExactlyTheBruteForceSites) {
+    const std::string target = LoadSlice();
+    enginetest::ScratchDir dir;
+    enginetest::ProbeDrawer drawer(target, 2718);
+    int sitesSeen = 0;
+    for (int m = 0; m <= 3; ++m) {
+        TProbes probes;
+        std::string probeText;
+        for (int k = 0; k < 24; ++k) {
+            probes.push_back(DegenerateProbe(drawer, drawer.Draw(drawer.Uniform(14, 40), m + 1),
+                                             drawer.Uniform(1, 7)));
+            probeText += probes.back() + "\n";
+        }
+        for (const char *scanned : {"GGCGNNNNNNNNTGCAGAT", "CNNNNNNGGTNNNNNNNNCCA"}) {
+            probes.emplace_back(scanned);
+            probeText += probes.back() + "\n";
+        }
+        TKEFparameters p;
+        p.DNAFileList = {kSlice};
+        p.ProbeFile = dir.Write("probes.txt", probeText);
+        p.ProbesCount = static_cast<std::int32_t>(probes.size());
+        p.NNFile = FindDataFile(MismatchEnergyFile);
+        p.NNInitFile = FindDataFile(MismatchInitFile);
+        p.Mismatches = m;
+        p.GCutoff = 1000.0;
+        p.Allowed = TAllowed::minorequal;
+        p.ResultsFile = dir.File("results.kef");
+        for (const auto &[draft, threads] : {std::pair{false, 1}, std::pair{true, 3}}) {
+            std::ostringstream progress;
+            p.Threads = threads;
+            (draft ? RunKefDraft : RunKef)(probes, p, progress);
+            EXPECT_NE(progress.str().find("is searched start by start"), std::string::npos);
+            std::map<int, SiteSet> found =
+                ParseSites(enginetest::Slurp(p.ResultsFile), target, probes, m);
+            for (std::size_t i = 0; i < probes.size(); ++i) {
+                const SiteSet expected = enginetest::BruteForceSites(target, probes[i], m);
+                EXPECT_EQ(found[static_cast<int>(i)], expected)
+                    << (draft ? "draft, " : "") << threads << " threads, m = " << m << ", probe "
+                    << probes[i];
+                sitesSeen += static_cast<int>(expected.size());
+            }
+        }
+    }
+    EXPECT_GT(sitesSeen, 100);
+}
+
 } // namespace
 } // namespace quintrel

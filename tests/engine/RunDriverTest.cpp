@@ -28,27 +28,39 @@ TEST(ReadersTest, TargetListSkipsOnlyEmptyLinesAndAppends) {
 }
 
 // A list saved with CR LF line ends gives the same entries from every list
-// reader; a lone CR inside a line stays part of it.
+// reader; a lone CR inside a line stays part of it (and so is refused in a
+// probe, where it is no probe letter).
 TEST(ReadersTest, CrLfLineEndsGiveTheSameEntriesInEveryReader) {
     ScratchDir dir;
     const std::string file = dir.Write("list.txt", "a.fa\r\n\r\n  \r\nb\rc.fa\r\nd.fa\r");
     TKEFparameters p;
     p.DNAListFileName = file;
-    p.ProbeFile = file;
     ReadDNAList(p);
     EXPECT_EQ(p.DNAFileList, (std::vector<std::string>{"a.fa", "  ", "b\rc.fa", "d.fa"}));
     ReadDNASequences(file, p);
     EXPECT_EQ(p.DNAFileList, (std::vector<std::string>{"a.fa", "", "  ", "b\rc.fa", "d.fa"}));
     TProbes probes;
+    p.ProbeFile = dir.Write("probes.txt", "acgt\r\n\r\nNN\r\nGATT\r");
     ReadProbes(p, probes);
-    EXPECT_EQ(probes, p.DNAFileList);
+    EXPECT_EQ(probes, (std::vector<std::string>{"acgt", "", "NN", "GATT"}));
+    p.ProbeFile = file;
+    EXPECT_THROW(ReadProbes(p, probes), InputError);
+}
+
+// The number i written in bases, A = 0 .. T = 3, most significant first.
+std::string Word(int i) {
+    std::string word;
+    do
+        word.insert(word.begin(), "ACGT"[i % 4]);
+    while ((i /= 4) > 0);
+    return word;
 }
 
 TEST(ReadersTest, EveryProbeLineIsAProbe) {
     ScratchDir dir;
     std::string content;
     for (int i = 0; i < 2500; ++i)
-        content += (i == 7 ? std::string() : "ACGT" + std::to_string(i)) + "\n";
+        content += (i == 7 ? std::string() : "ACGT" + Word(i)) + "\n";
     content += "\n"; // a last, empty, probe
     TKEFparameters p;
     p.ProbeFile = dir.Write("probes.txt", content);
@@ -56,7 +68,8 @@ TEST(ReadersTest, EveryProbeLineIsAProbe) {
     ReadProbes(p, probes);
     ASSERT_EQ(probes.size(), 2501u);
     EXPECT_EQ(p.ProbesCount, 2501);
-    EXPECT_EQ(probes[0], "ACGT0");
+    EXPECT_EQ(probes[0], "ACGTA");
+    EXPECT_EQ(probes[2499], "ACGT" + Word(2499));
     EXPECT_EQ(probes[7], "");
     EXPECT_EQ(probes[2500], "");
 }

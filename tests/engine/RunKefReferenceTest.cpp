@@ -67,6 +67,100 @@ bool BadBases(const std::string &word) {
     return word.find_first_not_of("ACGT") != std::string::npos;
 }
 
+// The bases a probe letter stands for (IUPAC codes, either case), in the
+// order A, C, G, T; "" for a letter that is no code.
+std::string Stands(char c) {
+    switch (std::toupper(static_cast<unsigned char>(c))) {
+    case 'A':
+        return "A";
+    case 'C':
+        return "C";
+    case 'G':
+        return "G";
+    case 'T':
+        return "T";
+    case 'R':
+        return "AG";
+    case 'Y':
+        return "CT";
+    case 'S':
+        return "CG";
+    case 'W':
+        return "AT";
+    case 'K':
+        return "GT";
+    case 'M':
+        return "AC";
+    case 'B':
+        return "CGT";
+    case 'D':
+        return "AGT";
+    case 'H':
+        return "ACT";
+    case 'V':
+        return "ACG";
+    case 'N':
+        return "ACGT";
+    default:
+        return "";
+    }
+}
+
+// The plain words a probe word stands for, the first letter changing slowest.
+std::vector<std::string> PlainWords(const std::string &word) {
+    std::vector<std::string> words{""};
+    for (char c : word) {
+        std::vector<std::string> next;
+        for (const std::string &w : words)
+            for (char base : Stands(c))
+                next.push_back(w + base);
+        words = std::move(next);
+    }
+    return words;
+}
+
+// The plain probe a probe is scored as at a site: each code takes the base
+// that pairs with the site letter facing it, or else its first base, and
+// then, 5' first, each code that pairs with nothing the base of the lowest
+// free energy (the earlier base on a tie).
+std::string Scored(TOligoMismatch &oligo, const std::string &probe, const std::string &site) {
+    std::string out = probe;
+    std::vector<std::size_t> open;
+    for (std::size_t i = 0; i < probe.size(); ++i) {
+        const std::string bases = Stands(probe[i]);
+        if (bases.empty())
+            continue;
+        const std::size_t facing = probe.size() - 1 - i;
+        const char s = facing < site.size() ? site[facing] : '\0';
+        const char partner = s == 'A' ? 'T' : s == 'C' ? 'G' : s == 'G' ? 'C' : s == 'T' ? 'A' : 0;
+        if (partner != 0 && bases.find(partner) != std::string::npos) {
+            out[i] = partner;
+            continue;
+        }
+        out[i] = bases[0];
+        if (bases.size() > 1)
+            open.push_back(i);
+    }
+    auto gibbs = [&] {
+        oligo.SetOligonucleotide(out);
+        oligo.SetComplement(site);
+        oligo.SetCheckEnds(true);
+        oligo.CheckPairingProperties();
+        return oligo.GetGibbs();
+    };
+    double best = open.empty() ? 0.0 : gibbs();
+    for (std::size_t i : open) {
+        char chosen = out[i];
+        for (char base : Stands(probe[i])) {
+            out[i] = base;
+            if (const double g = gibbs(); g < best)
+                best = g, chosen = base;
+        }
+        out[i] = chosen;
+    }
+    return out;
+}
+
 // Word code -> chain, newest first.
 using Lookup = std::map<std::int32_t, std::list<std::int32_t>>;
 
@@ -104,16 +198,18 @@ std::vector<Site> Candidates(const std::string &probe, std::int32_t w, const Loo
         }
     };
     for (std::int32_t i = 1; i <= L - w + 1; ++i) {
-        const std::string wordD = probe.substr(static_cast<std::size_t>(i - 1), w);
-        if (direct)
-            if (auto chain = table.find(PerfectHash(wordD)); chain != table.end())
-                for (std::int32_t pos : chain->second)
-                    vote(votesD, pos - i + 1, true);
-        if (complementary)
-            if (auto chain = table.find(PerfectHash(ReverseComplement(wordD)));
-                chain != table.end())
-                for (std::int32_t pos : chain->second)
-                    vote(votesC, dnaLen - pos - w - i + 3, false);
+        for (const std::string &wordD :
+             PlainWords(probe.substr(static_cast<std::size_t>(i - 1), w))) {
+            if (direct)
+                if (auto chain = table.find(PerfectHash(wordD)); chain != table.end())
+                    for (std::int32_t pos : chain->second)
+                        vote(votesD, pos - i + 1, true);
+            if (complementary)
+                if (auto chain = table.find(PerfectHash(ReverseComplement(wordD)));
+                    chain != table.end())
+                    for (std::int32_t pos : chain->second)
+                        vote(votesC, dnaLen - pos - w - i + 3, false);
+        }
     }
     return sites;
 }
@@ -126,11 +222,12 @@ std::vector<HybSite> Verify(TDNAoligoMismatch &dna, const std::vector<Site> &sit
     bool haveBest = false;
     HybSite best{};
     for (const Site &s : sites) {
-        oligo.SetOligonucleotide(probe);
-        oligo.SetComplement(s.Direct
-                                ? dna.GetComplementarySection(s.Position, len)
-                                : dna.GetSection(dna.GetDNALength() - s.Position - len + 2, len));
-        const std::int32_t noMis = Compare(oligo.Sequence(), oligo.GetComplement());
+        const std::string site =
+            s.Direct ? dna.GetComplementarySection(s.Position, len)
+                     : dna.GetSection(dna.GetDNALength() - s.Position - len + 2, len);
+        oligo.SetOligonucleotide(Scored(oligo, probe, site));
+        oligo.SetComplement(site);
+        const std::int32_t noMis = Compare(probe, oligo.GetComplement());
         if (!(noMis <= p.Mismatches || p.Allowed == TAllowed::allsites))
             continue;
         oligo.SetCheckEnds(true);
@@ -291,7 +388,8 @@ std::string Fasta(const std::string &name, const std::string &seq) {
 }
 
 // Probes of mixed lengths in random order: windows of either strand with
-// substitutions, some with N or lower-case letters, sentinels, random ones.
+// substitutions, some with N, other IUPAC codes or lower-case letters,
+// sentinels, random ones.
 TProbes RandomProbes(std::mt19937 &rng, const std::string &target, int count) {
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     TProbes probes;
@@ -314,6 +412,9 @@ TProbes RandomProbes(std::mt19937 &rng, const std::string &target, int count) {
             probe[static_cast<std::size_t>(pick(0, len - 1))] = 'g';
         else if (kind == 2)
             probe[0] = pick(0, 1) == 0 ? 'X' : 'E';
+        else if (kind == 3)
+            for (int c = pick(1, 4); c > 0; --c)
+                probe[static_cast<std::size_t>(pick(0, len - 1))] = "RYSWKMBDHVNrn"[pick(0, 12)];
         probes.push_back(probe);
     }
     return probes;

@@ -204,6 +204,63 @@ TEST(HashProbeTest, WordIndexMatchesLookupTable) {
     }
 }
 
+// A degenerate probe's words stand for their plain variants: the word index,
+// the lookup table and the start-by-start scan give the same candidates (the
+// scan in position order), and a plain probe keeps its one code per word.
+TEST(HashProbeTest, DegenerateProbesSeedAsTheyScan) {
+    std::mt19937 rng(29);
+    const std::string letters = "ACGTACGTRYSWKMBDHVNacgtn";
+    std::string target(6000, 'A');
+    for (char &c : target)
+        c = "ACGTN"[rng() % (rng() % 60 == 0 ? 5 : 4)];
+    const auto sorted = [](std::vector<std::pair<int, TStrand>> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    TVoteTable votes;
+    for (int m = 0; m <= 3; ++m) {
+        for (int k = 0; k < 10; ++k) {
+            const int len = 12 + static_cast<int>(rng() % 30);
+            std::string probe = target.substr(rng() % (target.size() - len), std::size_t(len));
+            for (int c = 1 + static_cast<int>(rng() % 6); c > 0; --c)
+                probe[rng() % probe.size()] = letters[rng() % letters.size()];
+            const int w = CalculateWordSize(len, m);
+            const int cutoff = CalculateHitCutoff(len, w, m);
+            const TProbeWords words = ProbeWords(probe, w);
+            ASSERT_FALSE(words.Scan) << probe;
+            EXPECT_EQ(ProbeWords(probe, w, 0).Scan, words.Variants > std::uint64_t(len - w + 1));
+            TWordIndex index;
+            index.Build(target, w);
+            TLookupTable table(GetNumChains(w));
+            MakeLookupTable(target, w, table);
+            const auto n = static_cast<std::int32_t>(target.size());
+            for (TStrand strand : {TStrand::tsDirect, TStrand::tsComplementary, TStrand::tsboth}) {
+                TSitesList viaIndex, viaTable, scanned;
+                HashProbe(votes, probe, words, index, n, cutoff, strand, viaIndex);
+                HashProbe(votes, probe, w, table, n, cutoff, strand, viaTable);
+                ScanProbe(probe, target, w, cutoff, strand, scanned);
+                EXPECT_EQ(Read(viaTable), Read(viaIndex)) << probe << " m=" << m;
+                const auto inOrder = Read(scanned);
+                EXPECT_EQ(sorted(Read(viaIndex)), sorted(inOrder)) << probe << " m=" << m;
+                EXPECT_TRUE(std::is_sorted(inOrder.begin(), inOrder.end(), [](auto a, auto b) {
+                    return std::pair{a.second, a.first} < std::pair{b.second, b.first};
+                }));
+            }
+            TSitesList none;
+            if (ProbeWords(probe, w, 0).Scan) {
+                EXPECT_THROW(HashProbe(votes, probe, ProbeWords(probe, w, 0), index, n, cutoff,
+                                       TStrand::tsboth, none),
+                             UsageError);
+            }
+        }
+    }
+    const TProbeWords plain = ProbeWords("GATTACAGG", 4);
+    EXPECT_EQ(plain.Shift, (std::vector<std::int32_t>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(plain.Direct[0], PerfectHash("GATT"));
+    EXPECT_EQ(plain.Complementary[5], PerfectHash("CCTG"));
+    EXPECT_EQ(ProbeWords("GNTTACAGG", 4).Direct.size(), 2u * 4u + 4u);
+}
+
 // Thresholds past 65,535 votes are reached: a long exact probe, through
 // either index and one vote at a time.
 TEST(HashProbeTest, ThresholdsAbove65535AreReached) {

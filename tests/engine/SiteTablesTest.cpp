@@ -7,8 +7,8 @@ namespace quintrel {
 namespace {
 
 TEST(SiteTablesTest, RowsOfNamedAndUnnamedProbes) {
-    TSiteRow row{"g/a b.fa.gz", "chr1", 3,     "EUB338", "ACGTACGT", '-', 11, 18, 1,
-                 "ACGTACTT",    -0.004, 41.238};
+    TSiteRow row{"g/a b.fa.gz", "chr1", 3,      "EUB338",     "ACGTACGT", '-', 11, 18, 1,
+                 "ACGTACTT",    -0.004, 41.238, std::nullopt, 0.0};
     // The free energy has the digits of the results file ("%5.2f" there), without its padding.
     EXPECT_EQ(SitesTableLine(row),
               "g/a b.fa.gz\tchr1\t3\tEUB338\tACGTACGT\t-\t11\t18\t1\tACGTACTT\t-0.00\t41.24");

@@ -33,8 +33,13 @@ INSTANTIATE_TEST_SUITE_P(
         CompareCase{"ACGT", "ACGT", 0}, CompareCase{"AAAA", "TTTT", 0},
         CompareCase{"AAAA", "TTGT", 1}, CompareCase{"AXA", "TTT", 3},
         CompareCase{"AAA", "TTTX", 3}, // X beyond the faced part still counts
-        CompareCase{"", "", 0}, CompareCase{"acgt", "ACGT", 4},
-        CompareCase{"ACGN", "NCGT", 1},   // ambiguity letters never pair
+        CompareCase{"", "", 0}, CompareCase{"acgt", "ACGT", 0}, // probe case plays no part
+        CompareCase{"ACGT", "acgt", 4},   // site letters pair only in upper case
+        CompareCase{"ACGN", "NCGT", 1},   // a site N pairs with nothing
+        CompareCase{"NRYB", "GATC", 0},   // N, R = A/G, Y = C/T, B = C/G/T all pair here
+        CompareCase{"NRYB", "TATC", 1},   // B stands for no A: it cannot face a T
+        CompareCase{"nrYb", "GGTC", 0},   // codes in either case
+        CompareCase{"SWKM", "KTAG", 2},   // K = G/T cannot face a T; a site code pairs with nothing
         CompareCase{"AAAA", "TTTTGG", 0}, // characters past the probe length play no part
         CompareCase{"AACC", "GG", 2},     // a short site: unfaced positions are mismatches
         CompareCase{"AAAA", "", 4}));
@@ -45,6 +50,19 @@ INSTANTIATE_TEST_SUITE_P(
 namespace quintrel {
 namespace {
 
+// The bases each probe letter stands for, either case; "" for none.
+std::string_view Stands(char c) {
+    static const std::pair<char, std::string_view> kCodes[] = {
+        {'A', "A"},   {'C', "C"},   {'G', "G"},   {'T', "T"},   {'R', "AG"},
+        {'Y', "CT"},  {'S', "CG"},  {'W', "AT"},  {'K', "GT"},  {'M', "AC"},
+        {'B', "CGT"}, {'D', "AGT"}, {'H', "ACT"}, {'V', "ACG"}, {'N', "ACGT"}};
+    const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    for (const auto &[code, bases] : kCodes)
+        if (code == upper)
+            return bases;
+    return "";
+}
+
 // Straight transcription of the rule, position by position.
 std::int32_t ReferenceCompare(const std::string &probe, const std::string &site) {
     if (probe.find('X') != std::string::npos || site.find('X') != std::string::npos)
@@ -54,30 +72,31 @@ std::int32_t ReferenceCompare(const std::string &probe, const std::string &site)
     for (std::size_t i = 0; i < len; ++i) {
         if (len - 1 - i >= site.size())
             continue; // faces nothing
-        const char p = probe[i], s = site[len - 1 - i];
-        if ((p == 'A' && s == 'T') || (p == 'T' && s == 'A') || (p == 'G' && s == 'C') ||
-            (p == 'C' && s == 'G'))
+        const char s = site[len - 1 - i];
+        const char partner = s == 'A' ? 'T' : s == 'T' ? 'A' : s == 'G' ? 'C' : s == 'C' ? 'G' : 0;
+        if (partner != 0 && Stands(probe[i]).find(partner) != std::string_view::npos)
             ++match;
     }
     return static_cast<std::int32_t>(len) - match;
 }
 
 // Long probes go through the 16-base blocks; lengths around the block size,
-// odd letters and "X" at every kind of place must give the plain rule's count.
+// odd letters, IUPAC codes in either case and "X" at every kind of place must
+// give the rule's count.
 TEST(CompareLong, AgreesWithThePlainRule) {
     std::uint32_t state = 12345;
     auto next = [&state](std::uint32_t bound) {
         state = state * 1664525u + 1013904223u;
         return (state >> 8) % bound;
     };
-    const char letters[] = "ACGTACGTACGTACGTacgNX-";
+    const char letters[] = "ACGTACGTACGTACGTacgNX-RYSWKMBDHVnrykt";
     for (int round = 0; round < 4000; ++round) {
         const std::size_t len = next(50);
         const std::size_t siteLen = next(4) == 0 ? next(60) : len;
         const bool rareLetters = next(3) == 0;
         std::string probe, site;
         for (std::size_t i = 0; i < len; ++i)
-            probe += letters[next(rareLetters ? 22 : 16)];
+            probe += letters[next(rareLetters ? 37 : 16)];
         for (std::size_t i = 0; i < siteLen; ++i)
             site += letters[next(rareLetters ? 22 : 16)];
         ASSERT_EQ(Compare(probe, site), ReferenceCompare(probe, site)) << probe << " / " << site;
@@ -94,13 +113,13 @@ TEST(ProbePartners, CountsAsCompare) {
         state = state * 1664525u + 1013904223u;
         return (state >> 8) % bound;
     };
-    const char letters[] = "ACGTACGTACGTACGTacgNX-";
+    const char letters[] = "ACGTACGTACGTACGTacgNX-RYSWKMBDHVnrykt";
     for (std::size_t len = 0; len <= ProbePartners::kMaxLength + 6; ++len) {
         for (int round = 0; round < 60; ++round) {
             const bool rareLetters = next(4) == 0;
             std::string probe;
             for (std::size_t i = 0; i < len; ++i)
-                probe += letters[next(rareLetters ? 22 : 16)];
+                probe += letters[next(rareLetters ? 37 : 16)];
             const ProbePartners partners(probe);
             const std::size_t siteLen = next(3) == 0 ? next(80) : len;
             std::string site;

@@ -14,8 +14,8 @@ def table_lines(table):
     """The rows as kef writes them into its sites table."""
     lines = []
     for row in rows_of(table):
-        *fields, dg, tm = row
-        lines.append("\t".join(map(str, fields)) + f"\t{dg:.2f}\t{tm:.2f}")
+        fields, figures = row[:10], [f"{x:.2f}" for x in row[10:13]] + [f"{x:.4f}" for x in row[13:]]
+        lines.append("\t".join(map(str, fields + figures)))
     return lines
 
 
@@ -30,7 +30,8 @@ def kef_sites(tmp_path, probe_file, target_paths, options, cwd):
     status, _, err = run_program("kef", args, cwd=cwd)
     assert status == 0, err
     header, *rows = sites.read_text().splitlines()
-    assert header.split("\t") == list(quintrel.SITE_COLUMNS)
+    extra = quintrel.TEMPERATURE_COLUMNS if "temperature" in options else ()
+    assert header.split("\t") == list(quintrel.SITE_COLUMNS + extra)
     return rows
 
 
@@ -50,6 +51,9 @@ CASES = [
                                        ENGINE_DATA / "lambda_slice.fa"], {"mismatches": 4}),
     (ENGINE_DATA / "multi_probes.fa", [ENGINE_DATA / "multi_record.fa",
                                        ENGINE_DATA / "multi_record.fa"], {"mismatches": 2}),
+    (EXAMPLES / "probes.txt", EXAMPLE_TARGETS, {"na": 0.9, "formamide": 35, "temperature": 46}),
+    (EXAMPLES / "probes.txt", EXAMPLE_TARGETS, {"na": 0.05, "mg": 0.003, "dntp": 0.0008,
+                                                "saltcorrection": "owczarzy2008", "dmso": 5}),
 ]
 
 
@@ -123,7 +127,7 @@ def test_the_threads_give_the_same_rows_and_calls_run_side_by_side():
 
 def test_probes_kef_cannot_search_are_warned_about():
     with pytest.warns(RuntimeWarning, match="probe 1 is empty and is not searched"):
-        table = quintrel.search(["GATTACAGATTACA", "", "XMARKER"], {"t": "GATTACAGATTACA"},
+        table = quintrel.search(["GATTACAGATTACA", "", "XGATTACA"], {"t": "GATTACAGATTACA"},
                                 mismatches=0)
     assert rows_of(table)[0][2:5] == [0, "", "GATTACAGATTACA"]
     assert len(rows_of(table)) == 1

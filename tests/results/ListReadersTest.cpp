@@ -32,10 +32,12 @@ TEST_F(ListReadersTest, TargetListSkipsOnlyEmptyLines) {
 
 TEST_F(ListReadersTest, ProbeFileKeepsEveryLine) {
     TTableparameters params;
-    params.ProbeFile = Write("probes.txt", "ACGT\n\n>title\nacgt \n\n");
+    params.ProbeFile = Write("probes.txt", "ACGT\n\nXtitle\nacgtn\n\n");
     TProbes probes{"old"};
+    EXPECT_THROW(ReadProbes(params, probes), InputError); // "title" is no probe
+    params.ProbeFile = Write("probes.txt", "ACGT\n\nXGATX\nacgtn\n\n");
     ReadProbes(params, probes);
-    EXPECT_EQ(probes, (TProbes{"ACGT", "", ">title", "acgt ", ""}));
+    EXPECT_EQ(probes, (TProbes{"ACGT", "", "XGATX", "acgtn", ""}));
 }
 
 TEST_F(ListReadersTest, EmptyFilesAndLongLists) {
@@ -50,14 +52,14 @@ TEST_F(ListReadersTest, EmptyFilesAndLongLists) {
 
     std::string many;
     for (int i = 0; i < 1001; ++i) {
-        many += 'P';
-        many += std::to_string(i);
-        many += '\n';
+        for (int k = i; k > 0; k /= 4) // i in bases, least significant first
+            many += "ACGT"[k % 4];
+        many += "GATTACA\n";
     }
     params.ProbeFile = Write("many.txt", many);
     ReadProbes(params, probes);
     ASSERT_EQ(probes.size(), 1001u);
-    EXPECT_EQ(probes[1000], "P1000");
+    EXPECT_EQ(probes[1000], "AGGTTGATTACA");
 }
 
 TEST_F(ListReadersTest, MissingFilesNameTheFile) {

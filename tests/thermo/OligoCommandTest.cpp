@@ -66,17 +66,26 @@ TEST_P(OligoCommandTest, PrintsTheGoldenOutput) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, OligoCommandTest,
-    ::testing::Values(GoldenCase{"help", {}},
-                      // Tm at 1 M follows the published sums (66.06 C).
-                      GoldenCase{"doublet", {"-SEQUENCE", "CGTTGAGCAG", "-NA", "1"}},
-                      GoldenCase{"mismatch",
-                                 {"-sequence", "gacctgagtcag", "-Model", "Mismatch", "-TARGET",
-                                  "CTGACTTAGGTC"}},
-                      GoldenCase{"empirical", {"-MODEL", "EMPIRICAL", "-SEQUENCE", "GGGGCCCCAA"}},
-                      GoldenCase{"singlet",
-                                 {"-MODEL", "singlet", "-ENERGYFILE",
-                                  QUINTREL_TEST_DIR "/thermo/data/singlet.txt", "-SEQUENCE",
-                                  "ACGTTGCAAGGCTTAC", "-CONC", "1e-3", "-NA", "0.5"}}),
+    ::testing::Values(
+        GoldenCase{"help", {}},
+        // Tm at 1 M follows the published sums (66.06 C).
+        GoldenCase{"doublet", {"-SEQUENCE", "CGTTGAGCAG", "-NA", "1"}},
+        GoldenCase{"mismatch",
+                   {"-sequence", "gacctgagtcag", "-Model", "Mismatch", "-TARGET", "CTGACTTAGGTC"}},
+        GoldenCase{"empirical", {"-MODEL", "EMPIRICAL", "-SEQUENCE", "GGGGCCCCAA"}},
+        GoldenCase{"singlet",
+                   {"-MODEL", "singlet", "-ENERGYFILE",
+                    QUINTREL_TEST_DIR "/thermo/data/singlet.txt", "-SEQUENCE", "ACGTTGCAAGGCTTAC",
+                    "-CONC", "1e-3", "-NA", "0.5"}},
+        // The worked examples of the manual: a primer in a PCR buffer
+        // and a FISH probe at 35 % formamide.
+        GoldenCase{"pcr",
+                   {"-SEQUENCE", "TGCCGTTCACGTCGTAGCTG", "-NA", "0.05", "-MG", "0.0015", "-DNTP",
+                    "0.0008", "-SALTCORRECTION", "owczarzy2008", "-CONC", "2.5e-7", "-TEMPERATURE",
+                    "60"}},
+        GoldenCase{"fish",
+                   {"-SEQUENCE", "GCTGCCTCCCGTAGGAGT", "-MODEL", "MISMATCH", "-NA", "0.9",
+                    "-FORMAMIDE", "35", "-CONC", "2.5e-7", "-TEMPERATURE", "46"}}),
     [](const auto &info) { return info.param.name; });
 
 struct ErrorCase {
@@ -106,6 +115,26 @@ TEST(OligoCommandErrorTest, BadParametersAndUnreadableFiles) {
         {{"-SEQUENCE", "ACGT", "-MODEL", "MISMATCH", "-ENERGYFILE", absent}, 1, absent.c_str()},
         {{"-SEQUENCE", "ACGT", "-MODEL", "MISMATCH", "-INITFILE", absent}, 1, absent.c_str()},
         {{"-SEQUENCE", "ACGT", "-MODEL", "SINGLET", "-ENERGYFILE", absent}, 1, absent.c_str()},
+        // What no model can compute, and conditions out of range or not applicable.
+        {{"-SEQUENCE", "A"}, 2, "-SEQUENCE: 'A' is a single base"},
+        {{"-SEQUENCE", "NNNN"}, 2, "-SEQUENCE: 'N' in 'NNNN' is an ambiguity letter"},
+        {{"-SEQUENCE", "ACGT", "-MODEL", "MISMATCH", "-TARGET", "ACRT"}, 2, "-TARGET: 'R'"},
+        {{"-SEQUENCE", "AAAAAAAAAA", "-MODEL", "MISMATCH", "-TARGET", "AAAAAAAAAA"},
+         2,
+         "-TARGET: the duplex has no melting temperature"},
+        {{"-SEQUENCE", "ACGT", "-NA", "1e-300"}, 2, "-NA: 1e-300 mol/L is below 0.0001"},
+        {{"-SEQUENCE", "ACGT", "-CONC", "1e-300"}, 2, "-CONC: 1e-300 mol/L is below 1e-12"},
+        {{"-SEQUENCE", "ACGT", "-NA", "-1"}, 2, "-NA: '-1' is not a positive concentration"},
+        {{"-SEQUENCE", "ACGT", "-MG", "0.0015"}, 2, "-MG: only -SALTCORRECTION owczarzy2008"},
+        {{"-SEQUENCE", "ACGT", "-MG", "-1"}, 2, "-MG: '-1' is not a concentration"},
+        {{"-SEQUENCE", "ACGT", "-FORMAMIDE", "120"}, 2, "-FORMAMIDE: '120' is not a percentage"},
+        {{"-SEQUENCE", "ACGT", "-SALTCORRECTION", "owczarzy"}, 2, "owczarzy2004 or owczarzy2008"},
+        {{"-SEQUENCE", "ACGT", "-FORMAMIDECORRECTION", "blake"}, 2, "linear or blake1996"},
+        {{"-SEQUENCE", "ACGT", "-TEMPERATURE", "-300"}, 2, "-TEMPERATURE: '-300'"},
+        {{"-SEQUENCE", "ACGT", "-MODEL", "EMPIRICAL", "-SALTCORRECTION", "owczarzy2004"},
+         2,
+         "-SALTCORRECTION: the EMPIRICAL model has a sodium term of its own"},
+        {{"-SEQUENCE", "ACGT", "-MODEL", "EMPIRICAL", "-TEMPERATURE", "37"}, 2, "-TEMPERATURE"},
     };
     for (const ErrorCase &c : cases) {
         const Outcome run = RunOligo(c.args);
@@ -126,12 +155,13 @@ TEST(OligoCommandInstallTest, PrefersDataInstalledBesideTheProgram) {
     std::string doublet = ReadFile(QUINTREL_SOURCE_DIR "/data/doublet_nn.txt");
     const std::string shippedRow = "> AA -7.90 -22.20 -1.014670";
     ASSERT_NE(doublet.find(shippedRow), std::string::npos);
-    doublet.replace(doublet.find(shippedRow), shippedRow.size(), "> AA -1.00 -2.00 -3.00");
+    // Values that still give a melting temperature above absolute zero.
+    doublet.replace(doublet.find(shippedRow), shippedRow.size(), "> AA -10.00 -20.00 -3.00");
     WriteScratchFile("prefix/share/quintrel/doublet_nn.txt", doublet);
 
     const Outcome run = RunOligo({"-SEQUENCE", "AAAAA"}, (root / "bin" / "oligo").string());
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("enthalpy\t-4.0000\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("enthalpy\t-40.0000\n"), std::string::npos) << run.out;
 }
 
 } // namespace

@@ -1,0 +1,138 @@
+// Lineage groups, coverage counts and the coverage table, summary.
+#include "engine/CoverageTable.hpp"
+
+#include "text/TextUtils.hpp"
+
+#include <algorithm>
+#include <numeric>
+
+namespace quintrel {
+
+TLineageGroups::TLineageGroups() {
+    FNames.emplace_back("all");
+    FRanks.push_back(0);
+    FSizes.push_back(0);
+}
+
+void TLineageGroups::AddRecord(const std::vector<std::string> &Fields) {
+    FMembers.push_back(0);
+    ++FSizes[0];
+    if (Fields.empty())
+        ++FWithout;
+    std::string name;
+    for (std::size_t r = 0; r < Fields.size(); ++r) {
+        if (r > 0)
+            name += ';';
+        name += Fields[r];
+        auto [it, fresh] = FByName.try_emplace(name, static_cast<std::uint32_t>(FNames.size()));
+        if (fresh) {
+            FNames.push_back(name);
+            FRanks.push_back(static_cast<std::int32_t>(r + 1));
+            FSizes.push_back(0);
+        }
+        ++FSizes[it->second];
+        FMembers.push_back(it->second);
+    }
+    FFirst.push_back(FMembers.size());
+}
+
+std::int64_t TLineageGroups::Find(const std::vector<std::string> &Fields) const {
+    std::string name;
+    for (std::size_t r = 0; r < Fields.size(); ++r)
+        name += (r > 0 ? ";" : "") + Fields[r];
+    const auto it = FByName.find(name);
+    return it == FByName.end() ? -1 : static_cast<std::int64_t>(it->second);
+}
+
+std::vector<std::uint32_t> TLineageGroups::RowOrder() const {
+    std::vector<std::uint32_t> order(FNames.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
+        return FRanks[a] != FRanks[b] ? FRanks[a] < FRanks[b] : FNames[a] < FNames[b];
+    });
+    return order;
+}
+
+TCoverageCounts::TCoverageCounts(std::size_t Indexes, std::int32_t Mismatches,
+                                 const TLineageGroups &Groups)
+    : FIndexes(Indexes), FMismatches(Mismatches), FGroups(Groups),
+      FCounts(Indexes * Groups.Groups() * (static_cast<std::size_t>(Mismatches) + 1), 0) {}
+
+void TCoverageCounts::Add(std::size_t Record, std::size_t Index, std::int32_t Fewest) {
+    const std::size_t row = Index * FGroups.Groups();
+    for (std::uint32_t group : FGroups.GroupsOf(Record))
+        ++FCounts[(row + group) * Levels() + static_cast<std::size_t>(Fewest)];
+}
+
+namespace {
+std::string Coverage(std::uint64_t covered, std::uint64_t records) {
+    return FormatReal("%.4f", records == 0 ? 0.0 : static_cast<double>(covered) / records);
+}
+} // namespace
+
+std::string CoverageHeader(std::int32_t Mismatches) {
+    std::string line = "probe_index\tprobe_name\tprobe\trank\tgroup\trecords";
+    for (std::int32_t k = 0; k <= Mismatches; ++k)
+        line += "\thit_" + std::to_string(k);
+    return line + "\tcovered\tcoverage";
+}
+
+void WriteCoverageRows(const TCoverageCounts &Counts, const std::vector<TCoverageLabel> &Labels,
+                       const std::function<void(std::string_view)> &Write) {
+    const TLineageGroups &groups = Counts.Groups();
+    const std::vector<std::uint32_t> order = groups.RowOrder();
+    std::string text;
+    for (std::size_t i = 0; i < Counts.Indexes(); ++i) {
+        const std::string lead = std::to_string(i) + '\t' + Labels[i].Name + '\t' +
+                                 Labels[i].Sequence + '\t';
+        for (std::uint32_t g : order) {
+            text += lead + std::to_string(groups.Rank(g)) + '\t' + groups.Name(g) + '\t' +
+                    std::to_string(groups.Size(g));
+            std::uint64_t covered = 0;
+            for (std::int32_t k = 0; k <= Counts.Mismatches(); ++k) {
+                covered += Counts.Hits(i, g, k);
+                text += '\t' + std::to_string(Counts.Hits(i, g, k));
+            }
+            text += '\t' + std::to_string(covered) + '\t' + Coverage(covered, groups.Size(g)) + '\n';
+            if (text.size() > (1u << 16)) {
+                Write(text);
+                text.clear();
+            }
+        }
+    }
+    Write(text);
+}
+
+void WriteInGroupSummary(const TCoverageCounts &Counts, const std::vector<TCoverageLabel> &Labels,
+                         std::size_t Group, std::ostream &Out) {
+    const TLineageGroups &groups = Counts.Groups();
+    const std::uint64_t inside = groups.Size(Group);
+    const std::uint64_t outside = groups.Size(0) - inside;
+    const std::int32_t m = Counts.Mismatches();
+    Out << "In-group " << groups.Name(Group) << ": " << inside << " records; out-group: "
+        << outside << " records\n";
+    Out << "probe_index\tprobe_name\tprobe";
+    for (std::int32_t k = 0; k <= m; ++k)
+        Out << "\tin_" << k;
+    Out << "\tin_covered\tin_coverage";
+    for (std::int32_t k = 0; k <= m; ++k)
+        Out << "\tout_" << k;
+    Out << "\tout_hit\n";
+    for (std::size_t i = 0; i < Counts.Indexes(); ++i) {
+        Out << i << '\t' << Labels[i].Name << '\t' << Labels[i].Sequence;
+        std::uint64_t covered = 0, hit = 0;
+        for (std::int32_t k = 0; k <= m; ++k) {
+            covered += Counts.Hits(i, Group, k);
+            Out << '\t' << Counts.Hits(i, Group, k);
+        }
+        Out << '\t' << covered << '\t' << Coverage(covered, inside);
+        for (std::int32_t k = 0; k <= m; ++k) {
+            const std::uint64_t out = Counts.Hits(i, 0, k) - Counts.Hits(i, Group, k);
+            hit += out;
+            Out << '\t' << out;
+        }
+        Out << '\t' << hit << '\n';
+    }
+}
+
+} // namespace quintrel
