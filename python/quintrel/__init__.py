@@ -5,6 +5,8 @@ and return what the programs write, with the same numbers:
 
 - ``search(probes, targets, ...)``: the rows of kef's sites table
   (``kef -SITESFILE``);
+- ``coverage(probes, database, ...)``: kef's coverage table of a database
+  by taxonomic group (``kef -DATABASE ... -COVERAGEFILE``);
 - ``oligo(sequence, ...)``: the fields that ``oligo`` prints.
 
 Tables come back as a pandas DataFrame when pandas can be imported, and
@@ -15,12 +17,14 @@ TypeError.
 """
 
 import os
+import tempfile
 import warnings
 from collections.abc import Mapping
 
 from . import _quintrel
 
-__all__ = ["search", "oligo", "SITE_COLUMNS", "TEMPERATURE_COLUMNS", "OLIGO_FIELDS"]
+__all__ = ["search", "coverage", "oligo", "SITE_COLUMNS", "TEMPERATURE_COLUMNS",
+           "OLIGO_FIELDS"]
 
 # The sites table's columns, in kef's order; a temperature in the conditions
 # adds TEMPERATURE_COLUMNS at the end.
@@ -197,6 +201,86 @@ def search(probes, targets, *, mismatches=2, strand="both", gcutoff=0.0, threads
     for note in notes:
         warnings.warn(note, RuntimeWarning, stacklevel=2)
     return _table(columns, tuple(columns))
+
+
+# Columns of the programs' tables that hold text, whatever their values look like.
+_TEXT_COLUMNS = {"target_file", "record", "probe_name", "probe", "strand", "site", "group",
+                 "pair", "forward", "reverse"}
+
+
+def _column(name, values):
+    """A column of a table file: whole numbers, else numbers, else text."""
+    if name in _TEXT_COLUMNS:
+        return values
+    for kind in (int, float):
+        try:
+            return [kind(v) for v in values]
+        except ValueError:
+            pass
+    return values
+
+
+def _read_table(path):
+    """The columns of a tab-separated table with one header line, as a program wrote it."""
+    with open(path, encoding="utf-8", errors="surrogateescape", newline="\n") as f:
+        header, *lines = f.read().splitlines()
+    names = header.split("\t")
+    cells = [line.split("\t") for line in lines]
+    return {n: _column(n, [row[i] for row in cells]) for i, n in enumerate(names)}, names
+
+
+def _taxonomy_file(taxonomy, folder):
+    """A taxonomy given as a mapping of record ids to lineages, written as kef reads it."""
+    path = os.path.join(folder, "taxonomy.tsv")
+    with open(path, "w", encoding="utf-8", errors="surrogateescape") as f:
+        for record, lineage in taxonomy.items():
+            if not isinstance(lineage, str):
+                lineage = "; ".join(_text("lineage field", field) for field in lineage)
+            for text in (_text("record id", record), lineage):
+                if any(c in text for c in "\t\r\n"):
+                    raise ValueError(f"taxonomy: {text!r} holds a tab or a line break")
+            f.write(f"{record}\t{lineage}\n")
+    return path
+
+
+def coverage(probes, database, *, taxonomy=None, mismatches=2, strand="both", gcutoff=0.0,
+             threads=None, na=0.115, conc=0.001, **options):
+    """The coverage of a probe set over a database, as kef -COVERAGEFILE writes it.
+
+    probes: as for search().
+    database: the path of a FASTA file (plain or gzip) whose every record is
+        a target.
+    taxonomy: the lineages of the records: a path of kef's taxonomy map (one
+        "id<TAB>lineage" line per record), or a mapping of record ids to
+        lineages (text such as "Bacteria; Proteobacteria", or a list of
+        fields); default: the lineages the headers carry.
+    The other parameters are kef's, as for search() (``ingroup=...`` with
+    ``missedfile=...``, ``sitesfile=...`` write those files too).
+
+    Returns the table with kef's columns: probe_index, probe_name, probe,
+    rank, group, records, hit_0 .. hit_m (records whose best site has that
+    many mismatches), covered and coverage, one row per probe and group.
+    The search runs without the interpreter's lock, on kef's threads.
+    """
+    probe_input = _probe_input(probes)
+    database = _path("database", database)
+    given = dict(mismatches=mismatches, strand=strand, gcutoff=gcutoff, threads=threads, na=na,
+                 conc=conc, **options)
+    for name, path in _MISMATCH_FILES.items():
+        if not any(key.lower() == name for key in options):
+            given[name] = path
+    with tempfile.TemporaryDirectory(prefix="quintrel-") as folder:
+        table = next((v for k, v in options.items() if k.lower() == "coveragefile"), None)
+        if table is None:
+            table = given["coveragefile"] = os.path.join(folder, "coverage.tsv")
+        if isinstance(taxonomy, Mapping):
+            taxonomy = _taxonomy_file(taxonomy, folder)
+        given["taxonomy"] = taxonomy
+        tokens = [b"-DATABASE", database] + _options(given)
+        for note in _quintrel.database(probe_input, tokens):
+            warnings.warn(note, RuntimeWarning, stacklevel=2)
+        columns, names = _read_table(os.fsdecode(_path("coveragefile", table)))
+    return _table(columns, names)
 
 
 def oligo(sequence, model="doublet", *, na=0.115, conc=0.001, target=None, energyfile=None,

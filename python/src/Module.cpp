@@ -98,6 +98,15 @@ py::tuple Search(python::TProbeInput probes, python::TTargetInput targets,
     return SiteTable(columns);
 }
 
+py::list Database(python::TProbeInput probes, std::vector<std::string> options) {
+    std::vector<std::string> warnings;
+    {
+        py::gil_scoped_release unlocked;
+        warnings = python::DatabaseRun(probes, options);
+    }
+    return Texts(warnings);
+}
+
 // The (name, value) pairs of the lines oligo prints, as text.
 std::vector<std::pair<std::string, std::string>> Oligo(const std::vector<std::string> &options) {
     std::ostringstream printed;
@@ -149,6 +158,8 @@ PYBIND11_MODULE(_quintrel, m) {
         .def_readwrite("in_memory", &python::TTargetInput::InMemory);
     m.def("search", &Search, py::arg("probes"), py::arg("targets"), py::arg("options"),
           "Sites table columns and warnings of a search (see quintrel.search).");
+    m.def("database", &Database, py::arg("probes"), py::arg("options"),
+          "kef's warnings of a database run writing its files (see quintrel.coverage).");
     m.def("oligo", &Oligo, py::arg("options"),
           "Printed fields of oligo for its command-line tokens (see quintrel.oligo).");
 }

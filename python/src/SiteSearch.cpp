@@ -4,6 +4,7 @@
 #include "SiteSearch.hpp"
 
 #include "cli/KefParam.hpp"
+#include "engine/DatabaseRun.hpp"
 #include "engine/RunDriver.hpp"
 #include "sequence/PairingRule.hpp"
 #include "text/Errors.hpp"
@@ -22,7 +23,8 @@ namespace {
 
 // Parameters the call itself stands for: its probes, its targets, the
 // variant it runs.
-constexpr const char *kCallParameters[] = {"TARGETLIST", "PROBEFILE", "MERGE", "DRAFT"};
+constexpr const char *kCallParameters[] = {"TARGETLIST", "PROBEFILE", "MERGE", "DRAFT",
+                                           "PAIRS"};
 
 void RefuseCallParameters(const std::vector<std::string> &Options) {
     for (std::size_t i = 0; i < Options.size(); i += 2) {
@@ -121,19 +123,22 @@ bool Given(const std::vector<std::string> &Options, const char *Name) {
     return false;
 }
 
-kefparam::TKefRun ReadOptions(const std::vector<std::string> &Options) {
+kefparam::TKefRun ReadOptions(const std::vector<std::string> &Options, bool Database) {
     RefuseCallParameters(Options);
     kefparam::TKefRun run = kefparam::SetParameterDefaults();
     TArrayData data = Options;
-    for (const char *fill : {"-TARGETLIST", "(memory)", "-PROBEFILE", "(memory)"})
-        data.emplace_back(fill);
-    // No results file unless asked for; the sites table is always made (in
-    // memory), so the parameters that act on it are taken.
-    if (!Given(Options, "-RESULTSFILE"))
-        data.insert(data.end(), {"-RESULTSFILE", "/dev/null"});
-    const bool sitesFile = Given(Options, "-SITESFILE");
-    if (!sitesFile)
-        data.insert(data.end(), {"-SITESFILE", "(memory)"});
+    data.insert(data.end(), {"-PROBEFILE", "(memory)"});
+    bool sitesFile = true;
+    if (!Database) {
+        data.insert(data.end(), {"-TARGETLIST", "(memory)"});
+        // No results file unless asked for; the sites table is always made
+        // (in memory), so the parameters that act on it are taken.
+        if (!Given(Options, "-RESULTSFILE"))
+            data.insert(data.end(), {"-RESULTSFILE", "/dev/null"});
+        sitesFile = Given(Options, "-SITESFILE");
+        if (!sitesFile)
+            data.insert(data.end(), {"-SITESFILE", "(memory)"});
+    }
     std::ostringstream echo;
     kefparam::SetParams(data, run, echo);
     TKEFparameters &p = run.Parameters;
@@ -215,7 +220,7 @@ std::vector<std::string> WarningLines(const std::string &Printed) {
 
 TSiteColumns SearchSites(const TProbeInput &Probes, const TTargetInput &Targets,
                          const std::vector<std::string> &Options) {
-    kefparam::TKefRun run = ReadOptions(Options);
+    kefparam::TKefRun run = ReadOptions(Options, false);
     TKEFparameters &p = run.Parameters;
     TSiteColumns columns;
     ReadProbeInput(Probes, p, columns.Probes);
@@ -243,6 +248,16 @@ TSiteColumns SearchSites(const TProbeInput &Probes, const TTargetInput &Targets,
     RunKefWithSources(columns.Probes, p, printed, sources);
     columns.Warnings = WarningLines(printed.str());
     return columns;
+}
+
+std::vector<std::string> DatabaseRun(const TProbeInput &Probes,
+                                     const std::vector<std::string> &Options) {
+    kefparam::TKefRun run = ReadOptions(Options, true);
+    TProbes probes;
+    ReadProbeInput(Probes, run.Parameters, probes);
+    std::ostringstream printed;
+    RunKefDatabase(probes, run.Parameters, run.Database, printed);
+    return WarningLines(printed.str());
 }
 
 } // namespace quintrel::python

@@ -1,4 +1,4 @@
-// The search of the Python module: probes and targets as Python holds them
+// The searches of the Python module: probes and targets as Python holds them
 // (sequences in memory or paths), kef's parameters as its command line takes
 // them, and the sites table back as columns. Nothing here touches Python, so
 // the whole search runs without the interpreter's lock.
@@ -55,5 +55,11 @@ struct TSiteColumns {
 // have read from a file, InputError and IoError as kef does.
 TSiteColumns SearchSites(const TProbeInput &Probes, const TTargetInput &Targets,
                          const std::vector<std::string> &Options);
+
+// Runs kef on a database (Options hold -DATABASE and the outputs to write,
+// such as -COVERAGEFILE) for the probes; returns kef's warnings. The files
+// are written as kef writes them.
+std::vector<std::string> DatabaseRun(const TProbeInput &Probes,
+                                     const std::vector<std::string> &Options);
 
 } // namespace quintrel::python
