@@ -70,7 +70,34 @@ def oligo_mutations(rng, tmp):
     ])
 
 
+def coverage_mutations(rng, tmp):
+    missing = str(tmp / "missing.fa")
+    return rng.choice([
+        ("database", rng.choice([None, 5, [missing], missing, "", "x\0y", directory(tmp)])),
+        ("taxonomy", rng.choice([5, [1], missing, {"a": 5}, {"a\tb": "Life"}, {3: "Life"},
+                                 {"a": ["Life", None]}, directory(tmp)])),
+        ("mismatches", rng.choice([-1, "x", 2.5])),
+        ("ingroup", rng.choice([[], {}])),
+        ("missedfile", str(tmp / "missed.txt")),  # without an in-group
+        ("coveragefile", directory(tmp)),
+    ])
+
+
+def database_file(tmp):
+    path = tmp / "db.fa"
+    if not path.exists():
+        path.write_text(">r1 Bacteria; Firmicutes\nCCGATTACAGATTACAGG\n")
+    return str(path)
+
+
 def bad_call(rng, tmp):
+    if rng.random() < 0.15:
+        arguments = {"probes": [PROBE], "database": database_file(tmp), "mismatches": 1}
+        for _ in range(rng.randint(1, 2)):
+            name, value = coverage_mutations(rng, tmp)
+            arguments[name] = value
+        probes, database = arguments.pop("probes"), arguments.pop("database")
+        return lambda: quintrel.coverage(probes, database, **arguments), arguments
     if rng.random() < 0.6:
         arguments = {"probes": [PROBE], "targets": {"t": TARGET}, "mismatches": 1, "threads": 2}
         for _ in range(rng.randint(1, 3)):
