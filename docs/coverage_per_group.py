@@ -6,11 +6,16 @@ in which the probe has at least one site with at most M mismatches. Printed
 as a table; drawn as a heatmap (probes x groups) when matplotlib is installed.
 
     PYTHONPATH=build/python docs/coverage_per_group.py [PROBES] [GROUPS.tsv] [-m M] [-o PNG]
+    PYTHONPATH=build/python docs/coverage_per_group.py PROBES --database DB.fa \
+        [--taxonomy MAP.tsv] [--rank R] [-m M] [-o PNG]
 
 PROBES: a probe file (plain list or FASTA; default examples/probes.txt).
 GROUPS.tsv: one target per line, its path and its group separated by a tab;
 relative paths open from the file's folder (default: the three example
 targets, each a group of its own).
+--database: every record of a FASTA file a target, grouped by its lineage at
+rank R (default 1: the domains) as kef's coverage table gives it
+(quintrel.coverage), from the headers or from a taxonomy map.
 """
 import argparse
 import os
@@ -60,6 +65,18 @@ def coverage(sites, groups, probes):
             for p in range(len(probes))}
 
 
+def database_coverage(args, probes):
+    """{probe index: {group: share}} of the groups of rank R in kef's coverage table."""
+    table = quintrel.coverage(args.probes, args.database, taxonomy=args.taxonomy,
+                              mismatches=args.mismatches)
+    rows = table.to_dict("records") if hasattr(table, "to_dict") else table
+    shares = {p: {} for p in range(len(probes))}
+    for row in rows:
+        if row["rank"] == args.rank:
+            shares[row["probe_index"]][row["group"]] = row["coverage"]
+    return shares
+
+
 def draw(shares, probes, picture):
     try:
         import matplotlib
@@ -68,8 +85,8 @@ def draw(shares, probes, picture):
     except ImportError:
         print("matplotlib is not installed: no picture")
         return
-    groups = list(next(iter(shares.values())))
-    values = [[shares[p][g] for g in groups] for p in range(len(probes))]
+    groups = sorted({g for row in shares.values() for g in row})
+    values = [[shares[p].get(g, 0.0) for g in groups] for p in range(len(probes))]
     fig, ax = plt.subplots(figsize=(2 + len(groups), 1 + 0.3 * len(probes)))
     image = ax.imshow(values, vmin=0, vmax=1, cmap="viridis", aspect="auto")
     ax.set_xticks(range(len(groups)), groups, rotation=45, ha="right")
@@ -86,16 +103,25 @@ def main():
     parser.add_argument("groups", nargs="?")
     parser.add_argument("-m", "--mismatches", type=int, default=2)
     parser.add_argument("-o", "--picture", default="coverage_per_group.png")
+    parser.add_argument("--database")
+    parser.add_argument("--taxonomy")
+    parser.add_argument("--rank", type=int, default=1)
     args = parser.parse_args()
-    groups = read_groups(args.groups)
     probes = probe_labels(args.probes)
-    sites = quintrel.search(args.probes, list(groups), mismatches=args.mismatches)
-    shares = coverage(sites, groups, probes)
-    names = list(dict.fromkeys(groups.values()))
+    if args.database:
+        shares = database_coverage(args, probes)
+        names = sorted({g for groups in shares.values() for g in groups})
+    else:
+        groups = read_groups(args.groups)
+        sites = quintrel.search(args.probes, list(groups), mismatches=args.mismatches)
+        shares = coverage(sites, groups, probes)
+        names = list(dict.fromkeys(groups.values()))
+    if not names:
+        sys.exit("no group to show")
     width = max(len(p) for p in probes)
     print(f"{'probe':<{width}}  " + "  ".join(f"{g:>13}" for g in names))
     for p, label in enumerate(probes):
-        print(f"{label:<{width}}  " + "  ".join(f"{shares[p][g]:>12.0%} " for g in names))
+        print(f"{label:<{width}}  " + "  ".join(f"{shares[p].get(g, 0.0):>12.0%} " for g in names))
     draw(shares, probes, args.picture)
 
 
