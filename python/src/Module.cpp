@@ -115,7 +115,8 @@ std::vector<std::pair<std::string, std::string>> Oligo(const std::vector<std::st
     std::istringstream lines(printed.str());
     for (std::string line; std::getline(lines, line);) {
         const std::size_t tab = line.find('\t');
-        fields.emplace_back(line.substr(0, tab), tab == std::string::npos ? "" : line.substr(tab + 1));
+        fields.emplace_back(line.substr(0, tab),
+                            tab == std::string::npos ? "" : line.substr(tab + 1));
     }
     return fields;
 }

@@ -23,8 +23,7 @@ namespace {
 
 // Parameters the call itself stands for: its probes, its targets, the
 // variant it runs.
-constexpr const char *kCallParameters[] = {"TARGETLIST", "PROBEFILE", "MERGE", "DRAFT",
-                                           "PAIRS"};
+constexpr const char *kCallParameters[] = {"TARGETLIST", "PROBEFILE", "MERGE", "DRAFT", "PAIRS"};
 
 void RefuseCallParameters(const std::vector<std::string> &Options) {
     for (std::size_t i = 0; i < Options.size(); i += 2) {
