@@ -8,7 +8,12 @@
 namespace quintrel {
 
 TRecordSearchPlan::TRecordSearchPlan(std::vector<TSearchProbe> Probes, const TSearchRules &Rules)
-    : FProbes(std::move(Probes)), FRules(Rules), FIndex(Rules.Strand) {
+    : FProbes(std::move(Probes)), FRules(Rules),
+      // Only the vote search finds the candidates of more mismatches, which
+      // allsites scores; the pieces find the others with fewer lookups.
+      FIndex(Rules.Strand,
+             Rules.Allowed == TAllowed::allsites ? TSeedRule::Votes : TSeedRule::Pieces,
+             Rules.Mismatches) {
     std::map<std::int32_t, std::size_t> groupOf;
     for (std::size_t p = 0; p < FProbes.size(); ++p) {
         const TSearchProbe &probe = FProbes[p];
@@ -17,24 +22,25 @@ TRecordSearchPlan::TRecordSearchPlan(std::vector<TSearchProbe> Probes, const TSe
             FGroups.push_back({probe.WordSize, {}, {}, 0});
         TGroup &group = FGroups[it->second];
         group.Members.push_back(p);
-        group.Words.push_back(SeedWords(probe.Sequence, probe.WordSize));
+        group.Words.push_back(ProbeWords(probe.Sequence, probe.WordSize));
         group.WordCount += group.Words.back().Direct.size();
-        FIndex.Add(static_cast<std::int32_t>(probe.Sequence.size()), probe.HitCutoff,
-                   group.Words.back());
+        if (group.Words.back().Scan)
+            FScanned.push_back(p);
+        FIndex.Add(probe.Sequence, probe.HitCutoff, group.Words.back());
     }
     FIndex.Finish();
 }
 
 bool TRecordSearchPlan::ProbePath(std::size_t Length) const {
-    if (FRules.Path != TSearchPath::Automatic)
-        return FRules.Path == TSearchPath::ProbeIndex;
+    if (FRules.Path != TRecordSearchPath::Automatic)
+        return FRules.Path == TRecordSearchPath::ProbeIndex;
     // Work in units of one base streamed, weights measured on rRNA records
     // and a bacterial genome: the probe path streams every base and sorts its
     // votes by probe; the record path sorts the record's words into an index,
     // then looks up every probe word and counts its votes probe by probe.
     const double n = static_cast<double>(Length);
     const double votes = n * FIndex.VotesPerBase();
-    const double probeSide = n * static_cast<double>(FIndex.WordSizes()) + 3.0 * votes;
+    const double probeSide = n * static_cast<double>(FIndex.SeedSizes()) + 3.0 * votes;
     double recordSide = votes;
     for (const TGroup &group : FGroups)
         recordSide += 6.0 * n + 4.0 * static_cast<double>(group.WordCount);
@@ -55,7 +61,8 @@ const std::vector<TProbeSites> &TRecordSearcher::Search(std::string_view Record)
     else
         for (const TRecordSearchPlan::TGroup &group : groups)
             SearchRecordPath(group, Record);
-    if (groups.size() > 1)
+    SearchScanned(Record);
+    if (groups.size() > 1 || !FPlan.Scanned().empty())
         std::sort(FFound.begin(), FFound.end(),
                   [](const TProbeSites &a, const TProbeSites &b) { return a.Index < b.Index; });
     return FFound;
@@ -63,8 +70,21 @@ const std::vector<TProbeSites> &TRecordSearcher::Search(std::string_view Record)
 
 void TRecordSearcher::SearchProbePath(std::string_view Record) {
     // Slots are taken in probe order.
-    FPlan.Index().Search(Record, FScratch, FSites, [&](std::size_t slot, const TSitesList &) {
-        Verify(FPlan.Probes()[slot], Record, FSites);
+    const TProbeSeedIndex &index = FPlan.Index();
+    index.Search(Record, FScratch, FSites, [&](std::size_t slot, TSitesList &candidates) {
+        const std::size_t before = FFound.size();
+        Verify(FPlan.Probes()[slot], Record, candidates);
+        if (FFound.size() == before || FFound.back().Sites.size() < 2)
+            return;
+        FKeyed.clear();
+        for (THybSite &site : FFound.back().Sites)
+            FKeyed.emplace_back(index.OrderKey(Record, slot, TSite{site.Position, site.Strand}),
+                                std::move(site));
+        std::sort(FKeyed.begin(), FKeyed.end(),
+                  [](const auto &a, const auto &b) { return a.first < b.first; });
+        FFound.back().Sites.clear();
+        for (auto &keyed : FKeyed)
+            FFound.back().Sites.push_back(std::move(keyed.second));
     });
 }
 
@@ -76,9 +96,22 @@ void TRecordSearcher::SearchRecordPath(const TRecordSearchPlan::TGroup &Group,
     const auto length = static_cast<std::int32_t>(Record.size());
     for (std::size_t m = 0; m < Group.Members.size(); ++m) {
         const TSearchProbe &probe = FPlan.Probes()[Group.Members[m]];
+        if (Group.Words[m].Scan)
+            continue; // SearchScanned's
         FSites.Clear();
         HashProbe(FVotes, probe.Sequence, Group.Words[m], FIndex, length, probe.HitCutoff,
                   FPlan.Rules().Strand, FSites);
+        if (FSites.Count() > 0)
+            Verify(probe, Record, FSites);
+    }
+}
+
+void TRecordSearcher::SearchScanned(std::string_view Record) {
+    for (std::size_t p : FPlan.Scanned()) {
+        const TSearchProbe &probe = FPlan.Probes()[p];
+        FSites.Clear();
+        ScanProbe(probe.Sequence, Record, probe.WordSize, probe.HitCutoff, FPlan.Rules().Strand,
+                  FSites);
         if (FSites.Count() > 0)
             Verify(probe, Record, FSites);
     }
@@ -88,14 +121,23 @@ void TRecordSearcher::SearchRecordPath(const TRecordSearchPlan::TGroup &Group,
 // mismatch count, then the free energy under the model, as in every run.
 void TRecordSearcher::Verify(const TSearchProbe &Probe, std::string_view Record,
                              TSitesList &Candidates) {
+    const TSearchRules &rules = FPlan.Rules();
+    if (rules.Allowed != TAllowed::allsites) {
+        FKept.Clear();
+        for (Candidates.First(); Candidates.Status() != linked::TStatus::EOL; Candidates.Next())
+            if (PairingMismatches(Record, Probe.Sequence, Candidates.GetSite()) <= rules.Mismatches)
+                FKept.Insert(Candidates.GetSite());
+        if (FKept.Count() == 0)
+            return;
+    }
+    TSitesList &kept = rules.Allowed != TAllowed::allsites ? FKept : Candidates;
     if (!FLoaded) {
         FDna.SetSequence(std::string(Record));
         FLoaded = true;
     }
-    const TSearchRules &rules = FPlan.Rules();
     FHybSites.Clear();
-    KefHybridization(FDna, Candidates, Probe.Sequence, Probe.Index, rules.Mismatches,
-                     rules.GCutoff, rules.Allowed, TResultStorage::rsAllSites, FHybSites);
+    KefHybridization(FDna, kept, Probe.Sequence, Probe.Index, rules.Mismatches, rules.GCutoff,
+                     rules.Allowed, TResultStorage::rsAllSites, FHybSites);
     if (FHybSites.Count() == 0)
         return;
     TProbeSites found{Probe.Index, {}};
