@@ -3,13 +3,16 @@
 #pragma once
 
 #include "engine/SearchChoice.hpp"
+#include "engine/SiteTables.hpp"
 #include "hybrid/RunTypes.hpp"
+#include "sequence/SequenceFile.hpp"
 #include "text/FileIdentity.hpp"
 #include "text/OutputWriter.hpp"
 #include "text/TextFile.hpp"
 #include "thermo/Conditions.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -117,6 +120,17 @@ void CheckRunFiles(const TKEFparameters &KEFparameters, std::vector<TRunFile> Ou
 // how many. While the run lasts, standard error, when it is a terminal, gets
 // one line redrawn in place (targets done, elapsed time, time left).
 void RunKef(const TProbes &Probes, const TKEFparameters &KEFparameters, std::ostream &Out);
+
+// What a caller that holds a run in memory (the Python module) puts in place
+// of files: the reader of each target named in DNAFileList, and the taker of
+// the sites table's rows, in table order.
+struct TRunSources {
+    std::function<TSequenceFile(const std::string &Name)> ReadTarget; // empty: ReadSequenceFile
+    TSiteRowSink Rows; // empty: rows go only to the files named
+};
+// RunKef with targets and rows through Sources; no progress line is drawn.
+void RunKefWithSources(const TProbes &Probes, const TKEFparameters &KEFparameters,
+                       std::ostream &Out, const TRunSources &Sources);
 // The same search over one sequence made of the strands to search (direct,
 // a non-base joint, reverse complement); the target blocks have no length line.
 void RunKefDraft(const TProbes &Probes, const TKEFparameters &KEFparameters, std::ostream &Out);
