@@ -5,6 +5,7 @@
 #include "cli/KefParam.hpp"
 #include "cli/SorvelParam.hpp"
 #include "engine/DatabaseRun.hpp"
+#include "engine/PairRun.hpp"
 #include "engine/RunDriver.hpp"
 #include "results/ResultsMerge.hpp"
 #include "text/Errors.hpp"
@@ -17,6 +18,7 @@
 #include <iostream>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -41,12 +43,33 @@ int DataFailure(const char *what) {
 // Joins the results files of runs over parts of one target list.
 int Merge(const kefparam::TKefRun &run) {
     const TKEFparameters &p = run.Parameters;
-    const TMergeSummary done =
-        MergeListed(run.MergeList, {p.ResultsFile, p.SitesFile, p.BedFile});
+    const TMergeSummary done = MergeListed(run.MergeList, {p.ResultsFile, p.SitesFile, p.BedFile});
     std::cout << done.Shards << " results files merged: " << done.Targets
               << " target sequences...\n"
               << "Results written to " << p.ResultsFile << "\n"
               << "Finished! ... \n";
+    return kExitDone;
+}
+
+// An in-silico PCR of every primer pair; one summary line per pair.
+int Pcr(kefparam::TKefRun &run) {
+    TKEFparameters &p = run.Parameters;
+    if (run.Database.DatabaseFile.empty())
+        ReadDNAList(p);
+    const std::vector<TPrimerPair> pairs = ReadPairFile(run.Pairs.PairsFile);
+    if (run.Database.DatabaseFile.empty())
+        std::cout << p.DNAFileList.size() << " target sequences read...\n";
+    std::cout << pairs.size() << " primer pairs read ...\n";
+    const TPairSummary summary = RunPairs(pairs, p, run.Pairs, run.Database, std::cout);
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+        std::cout << "Pair " << pairs[i].Name << ": " << summary.Pairs[i].Products
+                  << " products in " << summary.Pairs[i].Records << " of " << summary.Records
+                  << " records\n";
+    for (const std::string &file :
+         {run.Pairs.AmpliconFile, run.Pairs.AmpliconFasta, run.Database.CoverageFile})
+        if (!file.empty())
+            std::cout << "Products written to " << file << "\n";
+    std::cout << "Finished! ... \n";
     return kExitDone;
 }
 
@@ -58,8 +81,8 @@ int RunDatabase(kefparam::TKefRun &run) {
     ReadProbes(run.Parameters, probes);
     std::cout << probes.size() << " probes read ...\n";
     RunKefDatabase(probes, p, d, std::cout);
-    for (const std::string *file : {&p.ResultsFile, &p.SitesFile, &p.BedFile,
-                                    &d.CoverageFile, &d.MissedFile})
+    for (const std::string *file :
+         {&p.ResultsFile, &p.SitesFile, &p.BedFile, &d.CoverageFile, &d.MissedFile})
         if (!file->empty())
             std::cout << "Results written to " << *file << "\n";
     std::cout << "Finished! ... \n";
@@ -74,6 +97,8 @@ int Run(kefparam::TKefRun &run) {
         p.NNFile = FindDataFile(MismatchEnergyFile);
     if (p.NNInitFile.empty())
         p.NNInitFile = FindDataFile(MismatchInitFile);
+    if (!run.Pairs.PairsFile.empty())
+        return Pcr(run);
     if (!run.Database.DatabaseFile.empty())
         return RunDatabase(run);
     ReadDNAList(p);

@@ -47,7 +47,13 @@ enum class TParam : std::uint8_t {
     FormamideCorrection,
     DMSO,
     DMSOFactor,
-    Temperature
+    Temperature,
+    Pairs,
+    ThreePrime,
+    MinLength,
+    MaxLength,
+    AmpliconFile,
+    AmpliconFasta
 };
 
 struct TParamName {
@@ -55,7 +61,7 @@ struct TParamName {
     std::string_view Name;
 };
 
-constexpr std::array<TParamName, 31> kNames{{
+constexpr std::array<TParamName, 37> kNames{{
     {TParam::TargetList, "TARGETLIST"},
     {TParam::ProbeFile, "PROBEFILE"},
     {TParam::ResultsFile, "RESULTSFILE"},
@@ -87,6 +93,12 @@ constexpr std::array<TParamName, 31> kNames{{
     {TParam::DMSO, "DMSO"},
     {TParam::DMSOFactor, "DMSOFACTOR"},
     {TParam::Temperature, "TEMPERATURE"},
+    {TParam::Pairs, "PAIRS"},
+    {TParam::ThreePrime, "THREEPRIME"},
+    {TParam::MinLength, "MINLENGTH"},
+    {TParam::MaxLength, "MAXLENGTH"},
+    {TParam::AmpliconFile, "AMPLICONFILE"},
+    {TParam::AmpliconFasta, "AMPLICONFASTA"},
 }};
 
 std::optional<TParam> CheckParam(std::string_view token) {
@@ -164,6 +176,31 @@ std::optional<double> PositiveNumber(std::string_view value) {
     return v;
 }
 
+std::string StorePairParam(TParam param, std::string_view value, TPairParameters &p) {
+    switch (param) {
+    case TParam::Pairs:
+        p.PairsFile = value;
+        break;
+    case TParam::ThreePrime:
+        return StoreNumber(NonNegativeInt(value), p.ThreePrime, "a whole number of 0 or more");
+    case TParam::MinLength:
+        return StoreNumber(std::optional<std::int64_t>(PositiveInt(value)), p.Window.Min,
+                           "a whole number of 1 or more");
+    case TParam::MaxLength:
+        return StoreNumber(std::optional<std::int64_t>(PositiveInt(value)), p.Window.Max,
+                           "a whole number of 1 or more");
+    case TParam::AmpliconFile:
+        p.AmpliconFile = value;
+        break;
+    case TParam::AmpliconFasta:
+        p.AmpliconFasta = value;
+        break;
+    default:
+        break;
+    }
+    return {};
+}
+
 // Sodium may be 0 only where Mg2+ is given (CheckConditions then decides
 // whether the correction goes without monovalent ions).
 std::optional<double> Sodium(std::string_view value, bool MgGiven) {
@@ -223,6 +260,13 @@ std::string Store(TParam param, std::string_view value, TKefRun &run, bool MgGiv
                            "a concentration in mol/L above 0");
     case TParam::Conc:
         return StoreNumber(PositiveNumber(value), p.Conc, "a concentration in mol/L above 0");
+    case TParam::Pairs:
+    case TParam::ThreePrime:
+    case TParam::MinLength:
+    case TParam::MaxLength:
+    case TParam::AmpliconFile:
+    case TParam::AmpliconFasta:
+        return StorePairParam(param, value, run.Pairs);
     case TParam::Database:
         run.Database.DatabaseFile = value;
         break;
@@ -246,6 +290,48 @@ std::string Store(TParam param, std::string_view value, TKefRun &run, bool MgGiv
     return {};
 }
 
+// The options of the pair mode, which mean nothing to a probe search.
+constexpr std::array<TParam, 5> kPairOnly{TParam::ThreePrime, TParam::MinLength, TParam::MaxLength,
+                                          TParam::AmpliconFile, TParam::AmpliconFasta};
+// Probe-search options a pair run has no use for: its outputs are its own,
+// and a product needs both strands.
+constexpr std::array<TParam, 12> kNotWithPairs{
+    TParam::ProbeFile, TParam::ResultsFile, TParam::Strand,  TParam::Allowed,
+    TParam::Storage,   TParam::Format,      TParam::Draft,   TParam::SitesFile,
+    TParam::BedFile,   TParam::Merge,       TParam::InGroup, TParam::MissedFile};
+
+std::string_view NameOf(TParam param) {
+    for (const TParamName &p : kNames)
+        if (p.Param == param)
+            return p.Name;
+    return {};
+}
+
+template <typename Given> void CheckPairRun(const Given &wasGiven, const TKefRun &run) {
+    for (TParam param : kNotWithPairs)
+        if (wasGiven(param))
+            throw UsageError("-" + std::string(NameOf(param)) + " is not taken with -PAIRS");
+    const bool database = wasGiven(TParam::Database);
+    if (database && wasGiven(TParam::TargetList))
+        throw UsageError("-DATABASE is given instead of -TARGETLIST, not with it");
+    if (!database && !wasGiven(TParam::TargetList))
+        throw UsageError("Target list file missing ...");
+    for (TParam param : {TParam::CoverageFile, TParam::Taxonomy})
+        if (wasGiven(param) && !database)
+            throw UsageError("-" + std::string(NameOf(param)) + " is taken only with -DATABASE");
+    const TPairParameters &p = run.Pairs;
+    if (p.Window.Min > p.Window.Max)
+        throw UsageError("-MINLENGTH " + std::to_string(p.Window.Min) + " is above -MAXLENGTH " +
+                         std::to_string(p.Window.Max));
+    std::vector<std::string> files;
+    for (const std::string *f : {&p.AmpliconFile, &p.AmpliconFasta, &run.Database.CoverageFile})
+        if (!f->empty())
+            files.push_back(*f);
+    std::sort(files.begin(), files.end());
+    if (std::adjacent_find(files.begin(), files.end()) != files.end())
+        throw UsageError("the output files of a pair run need different names");
+}
+
 // A database run takes the place of the target list and needs something to
 // write; its own files may not clash with the others.
 template <typename TGiven> void CheckDatabaseRun(const TKefRun &run, const TGiven &wasGiven) {
@@ -264,8 +350,8 @@ template <typename TGiven> void CheckDatabaseRun(const TKefRun &run, const TGive
         throw UsageError("-DATABASE needs an output: -RESULTSFILE, -COVERAGEFILE, -SITESFILE, "
                          "-BEDFILE or -INGROUP");
     std::vector<std::string> files;
-    for (const std::string *f : {&p.ResultsFile, &p.SitesFile, &p.BedFile, &d.CoverageFile,
-                                 &d.MissedFile})
+    for (const std::string *f :
+         {&p.ResultsFile, &p.SitesFile, &p.BedFile, &d.CoverageFile, &d.MissedFile})
         if (!f->empty())
             files.push_back(*f);
     std::sort(files.begin(), files.end());
@@ -347,7 +433,15 @@ void ShowHelp(std::ostream &Out) {
         << "-INGROUP      : Lineage of the target group: a summary of the in-group records\n"
         << "                covered and the out-group records hit [-DATABASE only]\n"
         << "-MISSEDFILE   : Tab-separated list of the in-group records each probe misses\n"
-        << "                [needs -INGROUP]\n";
+        << "                [needs -INGROUP]\n"
+        << "-PAIRS        : File of primer pairs, name<TAB>forward<TAB>reverse, both 5'->3':\n"
+        << "                an in-silico PCR of every pair in every target, instead of a\n"
+        << "                probe search (-PROBEFILE and -RESULTSFILE are not taken)\n"
+        << "-THREEPRIME   : Bases at each primer's 3' end that must pair [default 0]\n"
+        << "-MINLENGTH    : Shortest product, primers included [default 50]\n"
+        << "-MAXLENGTH    : Longest product, primers included [default 2000]\n"
+        << "-AMPLICONFILE : Tab-separated table of the products [default: none]\n"
+        << "-AMPLICONFASTA: FASTA of the products' bases [default: none]\n";
 }
 
 void SetParams(const TArrayData &Data, TKefRun &Run, std::ostream &Out) {
@@ -391,6 +485,15 @@ void SetParams(const TArrayData &Data, TKefRun &Run, std::ostream &Out) {
             throw UsageError("Results file missing ...");
         return;
     }
+    if (wasGiven(TParam::Pairs)) {
+        CheckPairRun(wasGiven, Run);
+        CheckConditions(run.Conditions);
+        CheckStrandConc(run.Conc);
+        return;
+    }
+    for (TParam param : kPairOnly)
+        if (wasGiven(param))
+            throw UsageError("-" + std::string(NameOf(param)) + " is taken only with -PAIRS");
     if (wasGiven(TParam::Database)) {
         CheckDatabaseRun(Run, wasGiven);
         return;

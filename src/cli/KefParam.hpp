@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/DatabaseRun.hpp"
+#include "engine/PairRun.hpp"
 #include "engine/RunDriver.hpp"
 #include "text/TextUtils.hpp"
 
@@ -14,8 +15,9 @@ namespace quintrel::kefparam {
 // What the command line asks for.
 struct TKefRun {
     TKEFparameters Parameters;
-    bool Draft = false;    // run the draft variant
-    std::string MergeList; // -MERGE: join these results files instead of searching
+    bool Draft = false;        // run the draft variant
+    std::string MergeList;     // -MERGE: join these results files instead of searching
+    TPairParameters Pairs;     // -PAIRS: an in-silico PCR instead of a probe search
     TDatabaseOptions Database; // -DATABASE and the outputs by record and group
 };
 

@@ -24,6 +24,32 @@
 
 namespace quintrel {
 
+TLineageGroups DatabaseGroups(const TSequenceFile &Base, const TDatabaseOptions &Options) {
+    std::optional<TTaxonomyMap> map;
+    if (!Options.TaxonomyFile.empty())
+        map = ReadTaxonomyMap(Options.TaxonomyFile);
+    TLineageGroups groups;
+    std::size_t named = 0;
+    for (const TSequenceRecord &record : Base.Records) {
+        std::vector<std::string> fields;
+        if (map) {
+            const auto it = map->Lineages.find(record.Name);
+            if (it != map->Lineages.end()) {
+                fields = SplitLineage(it->second);
+                ++named;
+            }
+        } else {
+            fields = SplitLineage(HeaderLineage(record.Header));
+        }
+        groups.AddRecord(fields);
+    }
+    if (map && named == 0)
+        throw InputError(Options.TaxonomyFile, 0,
+                         "the taxonomy map names no record of the database " +
+                             Options.DatabaseFile);
+    return groups;
+}
+
 TSequenceFile ReadDatabase(const std::string &FileName) {
     TSequenceFile file = ReadSequenceFile(FileName);
     const TSequenceRecord &first = file.Records.front();
@@ -102,26 +128,7 @@ private:
 };
 
 void TDatabaseRun::AssignLineages() {
-    std::optional<TTaxonomyMap> map;
-    if (!FO.TaxonomyFile.empty())
-        map = ReadTaxonomyMap(FO.TaxonomyFile);
-    std::size_t named = 0;
-    for (const TSequenceRecord &record : FBase.Records) {
-        std::vector<std::string> fields;
-        if (map) {
-            const auto it = map->Lineages.find(record.Name);
-            if (it != map->Lineages.end()) {
-                fields = SplitLineage(it->second);
-                ++named;
-            }
-        } else {
-            fields = SplitLineage(HeaderLineage(record.Header));
-        }
-        FGroups.AddRecord(fields);
-    }
-    if (map && named == 0)
-        throw InputError(FO.TaxonomyFile, 0,
-                         "the taxonomy map names no record of the database " + FO.DatabaseFile);
+    FGroups = DatabaseGroups(FBase, FO);
     if (FGroups.WithoutLineage() > 0 && (!FO.CoverageFile.empty() || !FO.InGroup.empty()))
         FOut << "Warning: " << FGroups.WithoutLineage() << " of " << FGroups.Records()
              << " records have no lineage and count in the group all only\n";
@@ -186,6 +193,8 @@ void TDatabaseRun::MakeBatches() {
 namespace {
 
 void TDatabaseRun::Run() {
+    CheckRunFiles(FP, {{"coverage table", FO.CoverageFile}, {"missed records list", FO.MissedFile}},
+                  {{"database", FO.DatabaseFile}, {"taxonomy file", FO.TaxonomyFile}});
     FBase = ReadDatabase(FO.DatabaseFile);
     AssignLineages();
     PlanProbes();
@@ -380,8 +389,8 @@ void TDatabaseRun::ResultsBlock(std::size_t record, const std::vector<TProbeSite
     }
 }
 
-void TDatabaseRun::SiteRows(std::size_t record, const TProbeSites &probe,
-                            TRecordSearcher &searcher, std::vector<TSiteRow> &rows) const {
+void TDatabaseRun::SiteRows(std::size_t record, const TProbeSites &probe, TRecordSearcher &searcher,
+                            std::vector<TSiteRow> &rows) const {
     const TSequenceRecord &rec = FBase.Records[record];
     const std::string &sequence = FProbes[static_cast<std::size_t>(probe.Index)];
     const auto index = static_cast<std::size_t>(probe.Index);
@@ -427,7 +436,8 @@ std::vector<TCoverageLabel> TDatabaseRun::Labels() const {
 void TDatabaseRun::WriteSummaries() {
     if (FCoverage) {
         FCoverage->WriteLine(CoverageHeader(FP.Mismatches));
-        WriteCoverageRows(*FCounts, Labels(), [this](std::string_view text) { FCoverage->Write(text); });
+        WriteCoverageRows(*FCounts, Labels(),
+                          [this](std::string_view text) { FCoverage->Write(text); });
     }
     if (FInGroup >= 0)
         WriteInGroupSummary(*FCounts, Labels(), static_cast<std::size_t>(FInGroup), FOut);

@@ -3,6 +3,7 @@
 // and of which taxonomic groups, each probe covers.
 #pragma once
 
+#include "engine/CoverageTable.hpp"
 #include "engine/RecordSearch.hpp"
 #include "engine/RunDriver.hpp"
 #include "sequence/SequenceFile.hpp"
@@ -26,6 +27,11 @@ struct TDatabaseOptions {
 // is not FASTA (its first line is no ">" header), holds no bases, or is in a
 // form that is not read; IoError when it cannot be read.
 TSequenceFile ReadDatabase(const std::string &FileName);
+
+// The taxonomic groups of the database's records, in file order: lineages
+// from the taxonomy map when Options names one, else from the headers.
+// InputError naming the map when it names no record of the database.
+TLineageGroups DatabaseGroups(const TSequenceFile &Base, const TDatabaseOptions &Options);
 
 // Searches every probe in every record of the database and writes the
 // outputs that are named: the results file with one target block per record

@@ -3,7 +3,6 @@
 #include "engine/RecordSearch.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 #include <map>
 
 namespace quintrel {
@@ -12,7 +11,8 @@ TRecordSearchPlan::TRecordSearchPlan(std::vector<TSearchProbe> Probes, const TSe
     : FProbes(std::move(Probes)), FRules(Rules),
       // Only the vote search finds the candidates of more mismatches, which
       // allsites scores; the pieces find the others with fewer lookups.
-      FIndex(Rules.Strand, Rules.Allowed == TAllowed::allsites ? TSeedRule::Votes : TSeedRule::Pieces,
+      FIndex(Rules.Strand,
+             Rules.Allowed == TAllowed::allsites ? TSeedRule::Votes : TSeedRule::Pieces,
              Rules.Mismatches) {
     std::map<std::int32_t, std::size_t> groupOf;
     for (std::size_t p = 0; p < FProbes.size(); ++p) {
@@ -44,7 +44,6 @@ bool TRecordSearchPlan::ProbePath(std::size_t Length) const {
     double recordSide = votes;
     for (const TGroup &group : FGroups)
         recordSide += 6.0 * n + 4.0 * static_cast<double>(group.WordCount);
-    if (std::getenv("KEF_PATH_TEST")) return std::getenv("KEF_PATH_TEST")[0] == 80;
     return probeSide <= recordSide;
 }
 
@@ -137,8 +136,8 @@ void TRecordSearcher::Verify(const TSearchProbe &Probe, std::string_view Record,
         FLoaded = true;
     }
     FHybSites.Clear();
-    KefHybridization(FDna, kept, Probe.Sequence, Probe.Index, rules.Mismatches,
-                     rules.GCutoff, rules.Allowed, TResultStorage::rsAllSites, FHybSites);
+    KefHybridization(FDna, kept, Probe.Sequence, Probe.Index, rules.Mismatches, rules.GCutoff,
+                     rules.Allowed, TResultStorage::rsAllSites, FHybSites);
     if (FHybSites.Count() == 0)
         return;
     TProbeSites found{Probe.Index, {}};

@@ -99,7 +99,7 @@ private:
     bool FLoaded = false; // FDna holds the current record
     TVoteTable FVotes;
     TSitesList FSites;
-    TSitesList FKept; // candidates within the mismatches
+    TSitesList FKept;                                       // candidates within the mismatches
     std::vector<std::pair<std::uint64_t, THybSite>> FKeyed; // sites by order key
     THybSitesList FHybSites;
     TSeedScratch FScratch;
