@@ -2,8 +2,8 @@
 #include "engine/PrimerScan.hpp"
 
 #include "sequence/BaseCode.hpp"
-#include "sequence/PairingRule.hpp"
 #include "sequence/Iupac.hpp"
+#include "sequence/PairingRule.hpp"
 
 #include <algorithm>
 #include <array>
