@@ -7,6 +7,8 @@ and return what the programs write, with the same numbers:
   (``kef -SITESFILE``);
 - ``coverage(probes, database, ...)``: kef's coverage table of a database
   by taxonomic group (``kef -DATABASE ... -COVERAGEFILE``);
+- ``pcr(pairs, targets, ...)``: kef's in-silico PCR, the rows of its product
+  table (``kef -PAIRS ... -AMPLICONFILE``);
 - ``oligo(sequence, ...)``: the fields that ``oligo`` prints.
 
 Tables come back as a pandas DataFrame when pandas can be imported, and
@@ -23,7 +25,7 @@ from collections.abc import Mapping
 
 from . import _quintrel
 
-__all__ = ["search", "coverage", "oligo", "SITE_COLUMNS", "TEMPERATURE_COLUMNS",
+__all__ = ["search", "coverage", "pcr", "oligo", "SITE_COLUMNS", "TEMPERATURE_COLUMNS",
            "OLIGO_FIELDS"]
 
 # The sites table's columns, in kef's order; a temperature in the conditions
@@ -281,6 +283,109 @@ def coverage(probes, database, *, taxonomy=None, mismatches=2, strand="both", gc
             warnings.warn(note, RuntimeWarning, stacklevel=2)
         columns, names = _read_table(os.fsdecode(_path("coveragefile", table)))
     return _table(columns, names)
+
+
+def _pairs_file(pairs, folder):
+    """Primer pairs given in memory, written as kef's pairs file: one pair a line."""
+    items = list(pairs.items()) if isinstance(pairs, Mapping) else [
+        (p[0], tuple(p[1:])) if isinstance(p, (tuple, list)) and len(p) == 3 else (None, p)
+        for p in pairs]
+    path = os.path.join(folder, "pairs")
+    with open(path, "w", encoding="utf-8", errors="surrogateescape") as f:
+        for name, primers in items:
+            if not isinstance(primers, (tuple, list)) or len(primers) != 2:
+                raise TypeError("pairs: expected (name, forward, reverse) items or a mapping "
+                                "of names to (forward, reverse)")
+            fields = [_text("pair name", name)] + [_text("primer", p) for p in primers]
+            if any(c in field for field in fields for c in "\t\r\n"):
+                raise ValueError(f"pair {fields[0]!r}: a tab or a line break in {fields!r}")
+            f.write("\t".join(fields) + "\n")
+    return path
+
+
+def _target_files(targets, folder):
+    """A target list for kef: the paths given, or files of the sequences held in
+    memory; and the name to report for each file written."""
+    target_input = _target_input(targets)
+    names = {}
+    if target_input.in_memory:
+        paths = []
+        for i, (name, bases) in enumerate(targets.items()):
+            if not name or "\n" in name or "\r" in name:
+                raise ValueError(f"target name {name!r} is empty or holds a line break")
+            # Letters only, as search() holds sequences in memory to them.
+            wrong = next((k for k, c in enumerate(bases) if not (c.isascii() and c.isalpha())),
+                         None)
+            if wrong is not None:
+                raise ValueError(f'target "{name}": "{bases[wrong]}" at position {wrong + 1} '
+                                 "is not a base letter")
+            path = os.path.join(folder, f"target{i}.fa")
+            with open(path, "w", encoding="utf-8", errors="surrogateescape") as f:
+                f.write(f">{name}\n{bases}\n")
+            paths.append(os.fsencode(path))
+            names[path] = name
+    else:
+        paths = [_path("target path", t) for t in
+                 ([targets] if isinstance(targets, (str, bytes, os.PathLike)) else targets)]
+    if any(b"\n" in p or b"\r" in p for p in paths):
+        raise ValueError("targets: a path holds a line break")
+    listing = os.path.join(folder, "targets.txt")
+    with open(listing, "wb") as f:
+        f.writelines(p + b"\n" for p in paths)
+    return listing, names
+
+
+def pcr(pairs, targets=None, *, database=None, mismatches=2, gcutoff=0.0, threads=None,
+        na=0.115, conc=0.001, **options):
+    """kef's in-silico PCR: every primer pair against every target; its products.
+
+    pairs: the path of kef's pairs file (name<TAB>forward<TAB>reverse, both
+        primers 5'->3'), a list of (name, forward, reverse), or a mapping of
+        names to (forward, reverse).
+    targets: as for search() (paths, or a mapping of names to sequences);
+        or ``database=path`` instead, every record of that FASTA file a
+        target (with ``coveragefile=...`` for kef's coverage by pair).
+    The other parameters are kef's (``threeprime``, ``minlength``,
+    ``maxlength``, ``amplicon fasta`` as ``ampliconfasta=...``, the
+    conditions, ...), checked as kef checks them.
+
+    Returns the product table with kef's columns: target_file, record, pair,
+    start, end, length, forward_mismatches, reverse_mismatches, forward_dG,
+    reverse_dG, forward_Tm, reverse_Tm. In-memory targets are named by their
+    key. Messages about a pair given in memory name it "pairs" with the
+    pair's place as the line.
+    """
+    if (targets is None) == (database is None):
+        raise TypeError("pcr: give either targets or database")
+    given = dict(mismatches=mismatches, gcutoff=gcutoff, threads=threads, na=na, conc=conc,
+                 **options)
+    for name, path in _MISMATCH_FILES.items():
+        if not any(key.lower() == name for key in options):
+            given[name] = path
+    with tempfile.TemporaryDirectory(prefix="quintrel-") as folder:
+        if isinstance(pairs, (str, bytes, os.PathLike)):
+            tokens = [b"-PAIRS", _path("pairs", pairs)]
+        else:
+            tokens = [b"-PAIRS", os.fsencode(_pairs_file(pairs, folder))]
+        names = {}
+        if database is not None:
+            tokens += [b"-DATABASE", _path("database", database)]
+        else:
+            listing, names = _target_files(targets, folder)
+            tokens += [b"-TARGETLIST", os.fsencode(listing)]
+        table = next((v for k, v in options.items() if k.lower() == "ampliconfile"), None)
+        if table is None:
+            table = given["ampliconfile"] = os.path.join(folder, "products.tsv")
+        try:
+            notes = _quintrel.pairs(tokens + _options(given))
+        except ValueError as error:
+            raise ValueError(str(error).replace(folder + os.sep, "")) from None
+        for note in notes:
+            warnings.warn(note, RuntimeWarning, stacklevel=2)
+        columns, header = _read_table(os.fsdecode(_path("ampliconfile", table)))
+    if names:
+        columns["target_file"] = [names.get(t, t) for t in columns["target_file"]]
+    return _table(columns, header)
 
 
 def oligo(sequence, model="doublet", *, na=0.115, conc=0.001, target=None, energyfile=None,

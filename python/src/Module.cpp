@@ -107,6 +107,15 @@ py::list Database(python::TProbeInput probes, std::vector<std::string> options) 
     return Texts(warnings);
 }
 
+py::list Pairs(std::vector<std::string> options) {
+    std::vector<std::string> warnings;
+    {
+        py::gil_scoped_release unlocked;
+        warnings = python::PairsRun(options);
+    }
+    return Texts(warnings);
+}
+
 // The (name, value) pairs of the lines oligo prints, as text.
 std::vector<std::pair<std::string, std::string>> Oligo(const std::vector<std::string> &options) {
     std::ostringstream printed;
@@ -161,6 +170,8 @@ PYBIND11_MODULE(_quintrel, m) {
           "Sites table columns and warnings of a search (see quintrel.search).");
     m.def("database", &Database, py::arg("probes"), py::arg("options"),
           "kef's warnings of a database run writing its files (see quintrel.coverage).");
+    m.def("pairs", &Pairs, py::arg("options"),
+          "kef's warnings of an in-silico PCR writing its files (see quintrel.pcr).");
     m.def("oligo", &Oligo, py::arg("options"),
           "Printed fields of oligo for its command-line tokens (see quintrel.oligo).");
 }

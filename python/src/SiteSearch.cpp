@@ -5,6 +5,7 @@
 
 #include "cli/KefParam.hpp"
 #include "engine/DatabaseRun.hpp"
+#include "engine/PairRun.hpp"
 #include "engine/RunDriver.hpp"
 #include "sequence/PairingRule.hpp"
 #include "text/Errors.hpp"
@@ -256,6 +257,25 @@ std::vector<std::string> DatabaseRun(const TProbeInput &Probes,
     ReadProbeInput(Probes, run.Parameters, probes);
     std::ostringstream printed;
     RunKefDatabase(probes, run.Parameters, run.Database, printed);
+    return WarningLines(printed.str());
+}
+
+std::vector<std::string> PairsRun(const std::vector<std::string> &Options) {
+    kefparam::TKefRun run = kefparam::SetParameterDefaults();
+    std::ostringstream echo;
+    kefparam::SetParams(Options, run, echo);
+    TKEFparameters &p = run.Parameters;
+    if (run.Pairs.PairsFile.empty())
+        throw UsageError("no pairs file given");
+    if (p.NNFile.empty())
+        p.NNFile = FindDataFile(MismatchEnergyFile);
+    if (p.NNInitFile.empty())
+        p.NNInitFile = FindDataFile(MismatchInitFile);
+    if (run.Database.DatabaseFile.empty())
+        ReadDNAList(p);
+    const std::vector<TPrimerPair> pairs = ReadPairFile(run.Pairs.PairsFile);
+    std::ostringstream printed;
+    RunPairs(pairs, p, run.Pairs, run.Database, printed);
     return WarningLines(printed.str());
 }
 

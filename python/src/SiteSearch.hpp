@@ -62,4 +62,8 @@ TSiteColumns SearchSites(const TProbeInput &Probes, const TTargetInput &Targets,
 std::vector<std::string> DatabaseRun(const TProbeInput &Probes,
                                      const std::vector<std::string> &Options);
 
+// Runs kef's in-silico PCR for its whole command line (Options hold -PAIRS,
+// -TARGETLIST or -DATABASE and the outputs to write); returns kef's warnings.
+std::vector<std::string> PairsRun(const std::vector<std::string> &Options);
+
 } // namespace quintrel::python

@@ -3,6 +3,7 @@
 
 #include "sequence/BaseCode.hpp"
 #include "sequence/Iupac.hpp"
+#include "sequence/PairingRule.hpp"
 
 #include <algorithm>
 #include <array>
@@ -14,21 +15,21 @@ namespace {
 
 constexpr std::int32_t kMaxKey = 8; // 4^8 = 65,536 key codes
 
-// 4-bit base set of a code: A 1, C 2, G 4, T 8; 0 for a letter that is no code.
+// The pairing rule (sequence/PairingRule.hpp) as tables by letter: the 4-bit
+// base set of a code (A 1, C 2, G 4, T 8; 0 for a letter that is no code),
+// and the forward-strand bit of a target letter (only A, C, G, T have one).
 constexpr std::array<std::uint8_t, 256> MakeMasks() {
     std::array<std::uint8_t, 256> m{};
-    constexpr std::string_view kBits = "ACGT";
     for (int c = 1; c < 256; ++c)
-        for (char base : IupacBases(static_cast<char>(c)))
-            m[c] |= static_cast<std::uint8_t>(1u << kBits.find(base));
+        m[c] = static_cast<std::uint8_t>(ProbeBaseSet(static_cast<char>(c)));
     return m;
 }
 constexpr std::array<std::uint8_t, 256> kCodeMask = MakeMasks();
 
-// The forward-strand bit of a target letter: only A, C, G, T have one.
 constexpr std::array<std::uint8_t, 256> MakeTargetBits() {
     std::array<std::uint8_t, 256> m{};
-    m['A'] = 1, m['C'] = 2, m['G'] = 4, m['T'] = 8;
+    for (int c = 1; c < 256; ++c)
+        m[c] = static_cast<std::uint8_t>(TargetBaseSet(static_cast<char>(c)));
     return m;
 }
 constexpr std::array<std::uint8_t, 256> kTargetBit = MakeTargetBits();

@@ -75,7 +75,7 @@ TEST(DegenerateRunTest, PerfectSiteHasThePlainProbesEnergyAndTm) {
     for (const auto &[at, codes] : twins) {
         const std::string plain = target.substr(at, 22);
         std::string degenerate = plain;
-        for (std::size_t k = 0, i = 1; codes[k] != '\0'; ++k, i += 2) {
+        for (std::size_t k = 0, i = 1; codes[k] != '\0' && i < plain.size(); ++k, i += 2) {
             const char code = codes[k];
             if (enginetest::Stands(code).find(plain[i]) != std::string_view::npos)
                 degenerate[i] = code;

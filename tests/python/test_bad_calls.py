@@ -90,7 +90,27 @@ def database_file(tmp):
     return str(path)
 
 
+def pcr_mutations(rng, tmp):
+    missing = str(tmp / "missing.tsv")
+    return rng.choice([
+        ("pairs", rng.choice([None, 5, missing, [("a", "ACGT")], [("a", 5, "ACGT")],
+                              {"a": "ACGT"}, [("a\tb", "ACGTACGT", "ACGTACGT")],
+                              [("a", "ACGT!", "ACGTACGT")], [("", "ACGTAC", "ACGTAC")]])),
+        ("targets", rng.choice([None, 5, [missing], {"t": 5}, {"t": "AC-GT"}])),
+        ("minlength", rng.choice([-1, "x", 10 ** 20])),
+        ("threeprime", rng.choice([-2, 1.5])),
+        ("strand", "both"),  # not taken with pairs
+    ])
+
+
 def bad_call(rng, tmp):
+    if rng.random() < 0.1:
+        arguments = {"pairs": [("p", PROBE, "CCTGTAATCTGTAATCGG")], "targets": {"t": TARGET * 5}}
+        for _ in range(rng.randint(1, 2)):
+            name, value = pcr_mutations(rng, tmp)
+            arguments[name] = value
+        pairs, targets = arguments.pop("pairs"), arguments.pop("targets")
+        return lambda: quintrel.pcr(pairs, targets, **arguments), arguments
     if rng.random() < 0.15:
         arguments = {"probes": [PROBE], "database": database_file(tmp), "mismatches": 1}
         for _ in range(rng.randint(1, 2)):
