@@ -8,7 +8,7 @@
 # seqkit locate takes about an hour on case B's 1,000 probes: it runs the
 # first 10 of them, and its time is shown for those and scaled to 1,000.
 # Usage: bench/database/run.sh [bin folder, default build/bin]
-# Database: $QUINTREL_RRNA_DB, else /work/data/SSURef_93.fasta.fa, else the SSU
+# Database: $QUINTREL_RRNA_DB, else the SSU
 # database of Debian's ncbi-rrna-data written as FASTA by blastdbcmd
 # (ncbi-blast+). Its headers hold no lineage: derive-lineage.awk makes a
 # rough map (domain; first word of the organism name) for the groups.
@@ -27,7 +27,6 @@ done
 mkdir -p "$cache"
 
 db="${QUINTREL_RRNA_DB:-}"
-if [ -z "$db" ] && [ -f /work/data/SSURef_93.fasta.fa ]; then db=/work/data/SSURef_93.fasta.fa; fi
 if [ -z "$db" ]; then
     db="$cache/SSURef_93.fasta.fa"
     [ -s "$db" ] || blastdbcmd -db /usr/share/ncbi/data/SSURef_93.fasta -entry all >"$db"

@@ -22,7 +22,7 @@ ls "$build"/python/quintrel/_quintrel*.so >/dev/null 2>&1 ||
 
 genome=""
 for candidate in "${QUINTREL_GENOME:-}" "$root/../shared/data/ecoli_536.fa.gz" \
-    /work/shared/data/ecoli_536.fa.gz /usr/share/doc/bowtie/examples/genomes/NC_008253.fna.gz; do
+    /usr/share/doc/bowtie/examples/genomes/NC_008253.fna.gz; do
     if [ -n "$candidate" ] && [ -f "$candidate" ]; then genome="$candidate"; break; fi
 done
 [ -n "$genome" ] || { echo "E. coli 536 genome not found: set QUINTREL_GENOME or apt-get install bowtie-examples"; exit 1; }

@@ -15,7 +15,7 @@ base="${2:-}"
 runs="${3:-5}"
 [ -x "$bin/kef" ] || { echo "kef not found in $bin: build first"; exit 1; }
 genome=""
-for candidate in "${QUINTREL_GENOME:-}" /work/shared/data/ecoli_536.fa.gz \
+for candidate in "${QUINTREL_GENOME:-}" \
     /usr/share/doc/bowtie/examples/genomes/NC_008253.fna.gz; do
     if [ -n "$candidate" ] && [ -f "$candidate" ]; then genome="$candidate"; break; fi
 done
