@@ -21,7 +21,7 @@ ls "$build"/python/quintrel/_quintrel*.so >/dev/null 2>&1 ||
     { echo "the Python module is not in $build/python: install pybind11-dev and build"; exit 1; }
 
 genome=""
-for candidate in "${QUINTREL_GENOME:-}" "$root/../shared/data/ecoli_536.fa.gz" \
+for candidate in "${QUINTREL_GENOME:-}" \
     /usr/share/doc/bowtie/examples/genomes/NC_008253.fna.gz; do
     if [ -n "$candidate" ] && [ -f "$candidate" ]; then genome="$candidate"; break; fi
 done
