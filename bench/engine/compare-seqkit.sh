@@ -11,7 +11,7 @@
 # Usage: bench/engine/compare-seqkit.sh [bin folder, default build/bin] [m, default 2]
 # Genome: $QUINTREL_GENOME, else the E. coli 536 genome (NC_008253) that
 # Debian's bowtie-examples package installs. Probes: the named rRNA probes of
-# A, C, G and T in examples/rrna_probes.fa. Nothing outside the repository and Debian's
+# examples/rrna_probes.fa made of A, C, G, T. Nothing outside the repository and Debian's
 # packages is read.
 # Exit status 0 when every row agrees.
 set -euo pipefail
@@ -28,8 +28,7 @@ genome="${QUINTREL_GENOME:-/usr/share/doc/bowtie/examples/genomes/NC_008253.fna.
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-# Names up to the first blank, as both tools take them; only the probes of
-# A, C, G and T (one sequence line each in this file).
+# Names up to the first blank, as both tools take them; probes of A, C, G, T only.
 awk '/^>/ { name = $1; next } /^[ACGT]+$/ { print name; print }' "$root/examples/rrna_probes.fa" >"$work/probes.fa"
 echo "$genome" >"$work/targets.txt"
 echo "genome: $genome; $(grep -c '>' "$work/probes.fa") named probes; at most $m mismatches"

@@ -21,7 +21,7 @@ seconds=${1:-60}
 shift || true
 jobs=${JOBS:-2}
 
-all=(results results_consistency sitelines sequence lists energy_singlet energy_doublet energy_mismatch energy_init
+all=(results results_consistency merge sitelines sequence lists energy_singlet energy_doublet energy_mismatch energy_init
      cli_kef cli_sorvel cli_oligo)
 harnesses=("$@")
 [[ ${#harnesses[@]} -eq 0 ]] && harnesses=("${all[@]}")
@@ -48,7 +48,7 @@ cmake --build "$build" -j "$jobs" "${targets[@]}" >"$build/build.log" 2>&1 || {
 dict_of() {
   case $1 in
   energy_*) echo "$here/dict/energy.dict" ;;
-  results_*) echo "$here/dict/results.dict" ;;
+  results_* | merge) echo "$here/dict/results.dict" ;;
   *) echo "$here/dict/$1.dict" ;;
   esac
 }

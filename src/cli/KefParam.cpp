@@ -510,6 +510,15 @@ void SetParams(const TArrayData &Data, TKefRun &Run, std::ostream &Out) {
         throw UsageError("Results file missing ...");
     CheckConditions(run.Conditions);
     CheckStrandConc(run.Conc);
+    // The free energies of the results file are those of 1 M Na+ and 37 C
+    // whatever the solution: without a sites table a condition would change nothing.
+    if (run.SitesFile.empty())
+        for (const TParamName &p : kNames)
+            if (wasGiven(p.Param) && IsConditionName(p.Name))
+                throw UsageError("-" + std::string(p.Name) +
+                                 " acts on the melting temperatures of the sites table: give "
+                                 "-SITESFILE too (the results file does not change with the "
+                                 "conditions)");
 }
 
 } // namespace quintrel::kefparam

@@ -3,8 +3,8 @@
 // the word votes reach their threshold.
 #include "engine/PartSearch.hpp"
 
-#include "engine/RunDriver.hpp"
 #include "engine/PartSeeds.hpp"
+#include "engine/RunDriver.hpp"
 
 #include <algorithm>
 #include <span>
@@ -124,8 +124,8 @@ struct TWindow {
 // The windows the seed words of one strand find inside the target, word by
 // word. The words' lists lie anywhere in the index: all are asked for
 // before any is read.
-void FindWindows(const TStrandSearch &s, const std::vector<TSeedWord> &words,
-                 std::int32_t length, std::vector<TWindow> &Out) {
+void FindWindows(const TStrandSearch &s, const std::vector<TSeedWord> &words, std::int32_t length,
+                 std::vector<TWindow> &Out) {
     thread_local std::vector<const TShapeIndex *> shapes;
     thread_local std::vector<std::span<const std::uint32_t>> lists;
     shapes.clear();

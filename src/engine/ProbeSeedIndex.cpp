@@ -1,70 +1,147 @@
 // The probe-side word index and the streaming of a record through it.
 #include "engine/ProbeSeedIndex.hpp"
 
+#include "engine/RunDriver.hpp"
 #include "sequence/BaseCode.hpp"
 #include "text/Errors.hpp"
 
 #include <algorithm>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace quintrel {
 
-TProbeWords SeedWords(std::string_view Probe, std::int32_t WordSize) {
-    return ProbeWords(Probe, WordSize);
+std::vector<TSeed> ProbeSeeds(std::string_view Probe, std::int32_t Mismatches, TSeedRule Rule) {
+    const auto len = static_cast<std::int32_t>(Probe.size());
+    std::vector<TSeed> seeds;
+    auto add = [&](std::int32_t offset, std::int32_t size) {
+        const std::string_view word = Probe.substr(static_cast<std::size_t>(offset),
+                                                   static_cast<std::size_t>(size));
+        seeds.push_back({offset, size, static_cast<std::int32_t>(WordCode(word)),
+                         static_cast<std::int32_t>(WordCode(GetComplement(std::string(word))))});
+    };
+    if (Rule == TSeedRule::Votes) {
+        const std::int32_t w = CalculateWordSize(len, Mismatches);
+        for (std::int32_t i = 0; w > 0 && i + w <= len; ++i)
+            add(i, w);
+        return seeds;
+    }
+    // Pieces as long as the probe allows (longer pieces hit fewer places by
+    // chance): the first L mod (m + 1) of them one base longer.
+    if (Mismatches < 0 || len / (Mismatches + 1) < 1)
+        return seeds;
+    const std::int32_t size = len / (Mismatches + 1);
+    const std::int32_t longer = len % (Mismatches + 1);
+    for (std::int32_t piece = 0, offset = 0; piece <= Mismatches; ++piece) {
+        const std::int32_t full = size + (piece < longer ? 1 : 0);
+        const std::int32_t used = std::min(full, 10);
+        if (!SearchBadBases(Probe.substr(static_cast<std::size_t>(offset),
+                                         static_cast<std::size_t>(used))))
+            add(offset, used);
+        offset += full;
+    }
+    return seeds;
 }
 
-TProbeSeedIndex::TProbeSeedIndex(TStrand Strand)
-    : FDirect(Strand != TStrand::tsComplementary), FComplementary(Strand != TStrand::tsDirect) {}
+std::int32_t PairingMismatches(std::string_view Record, std::string_view Probe, const TSite &Site) {
+    const std::size_t len = Probe.size();
+    const bool direct = Site.Strand == TStrand::tsDirect;
+    const std::size_t at = direct ? static_cast<std::size_t>(Site.Position) - 1
+                                  : Record.size() - static_cast<std::size_t>(Site.Position) - len + 1;
+    const char *section = Record.data() + at;
+    std::int32_t mismatches = 0;
+    if (direct) { // the probe pairs with the strand opposite a copy of itself
+        for (std::size_t i = 0; i < len; ++i)
+            mismatches += BaseCode(Probe[i]) < 0 || section[i] != Probe[i];
+        return mismatches;
+    }
+    for (std::size_t i = 0; i < len; ++i) { // the section is the probe's reverse complement
+        const int code = BaseCode(Probe[i]);
+        mismatches += code < 0 || section[len - 1 - i] != "TGCA"[code < 0 ? 0 : code];
+    }
+    return mismatches;
+}
 
-std::size_t TProbeSeedIndex::Add(std::int32_t Length, std::int32_t HitCutoff, TProbeWords Words) {
-    if (Words.WordSize < 1 || Words.WordSize > 12 || Words.Direct.size() > 255 ||
-        FProbes.size() >= (1u << 23))
-        throw UsageError("a probe does not fit the probe-side index");
-    FProbes.push_back({Length, HitCutoff, std::move(Words)});
+TProbeSeedIndex::TProbeSeedIndex(TStrand Strand, TSeedRule Rule, std::int32_t Mismatches)
+    : FDirect(Strand != TStrand::tsComplementary), FComplementary(Strand != TStrand::tsDirect),
+      FRule(Rule), FMismatches(Mismatches) {}
+
+std::size_t TProbeSeedIndex::Add(std::string Probe, std::int32_t HitCutoff, TProbeWords Words) {
+    std::vector<TSeed> seeds = ProbeSeeds(Probe, FMismatches, FRule);
+    for (const TSeed &seed : seeds)
+        if (seed.Size < 1 || seed.Size > 12 || seed.Offset > 255)
+            throw UsageError("a probe's seeds do not fit the probe-side index");
+    if (FProbes.size() >= (1u << 23))
+        throw UsageError("more probes than the probe-side index holds");
+    // The bases a record section must hold to pair with the probe: a copy of
+    // it, or its reverse complement; a letter other than A, C, G, T pairs
+    // with nothing, so it wants a character no record holds.
+    std::string direct = Probe, complementary(Probe.size(), '\0');
+    direct.resize((Probe.size() + 15) / 16 * 16, '\0');
+    complementary.resize(direct.size(), '\0');
+    for (std::size_t i = 0; i < Probe.size(); ++i) {
+        const int code = BaseCode(Probe[i]);
+        if (code < 0)
+            direct[i] = '\0';
+        complementary[Probe.size() - 1 - i] = code < 0 ? '\0' : "TGCA"[code];
+    }
+    FProbes.push_back({std::move(Probe), std::move(direct), std::move(complementary), HitCutoff,
+                       std::move(Words), std::move(seeds)});
     return FProbes.size() - 1;
 }
 
 void TProbeSeedIndex::Finish() {
     std::vector<std::int32_t> sizes;
     for (const TProbe &probe : FProbes)
-        sizes.push_back(probe.Words.WordSize);
+        for (const TSeed &seed : probe.Seeds)
+            sizes.push_back(seed.Size);
     std::sort(sizes.begin(), sizes.end());
     sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
-    for (std::int32_t w : sizes) {
-        TTable table;
-        table.WordSize = w;
-        table.Mask = (std::uint32_t{1} << (2 * w)) - 1;
-        const std::size_t codes = std::size_t{1} << (2 * w);
-        table.Offsets.assign(codes + 1, 0);
-        table.Filter.assign((codes + 63) / 64, 0);
-        // Entries of each code in slot, then word, then strand order: the
-        // order in which votes are cast does not matter, as they are grouped.
-        auto each = [&](auto &&visit) {
-            for (std::size_t s = 0; s < FProbes.size(); ++s) {
-                const TProbeWords &words = FProbes[s].Words;
-                for (std::size_t i = 0; words.WordSize == w && i < words.Direct.size(); ++i) {
-                    const auto entry = static_cast<std::uint32_t>(s << 9 | i << 1);
-                    if (FDirect)
-                        visit(static_cast<std::size_t>(words.Direct[i]), entry);
-                    if (FComplementary)
-                        visit(static_cast<std::size_t>(words.Complementary[i]), entry | 1u);
-                }
-            }
-        };
-        each([&](std::size_t code, std::uint32_t) { ++table.Offsets[code + 1]; });
-        for (std::size_t c = 0; c < codes; ++c)
-            table.Offsets[c + 1] += table.Offsets[c];
-        table.Entries.resize(table.Offsets[codes]);
-        std::vector<std::uint32_t> fill(table.Offsets.begin(), table.Offsets.end() - 1);
-        each([&](std::size_t code, std::uint32_t entry) {
-            table.Entries[fill[code]++] = entry;
-            table.Filter[code / 64] |= std::uint64_t{1} << (code % 64);
-        });
-        FTables.push_back(std::move(table));
-    }
+    for (std::int32_t size : sizes)
+        AddTable(size);
     FLongest = sizes.empty() ? 0 : sizes.back();
-    // The first test of every record word: the last bases (at most 8, so
-    // that the bits fit the nearest cache) of some probe word.
-    FPreBases = sizes.empty() ? 0 : std::min<std::int32_t>(sizes.front(), 8);
+    AddPreFilter();
+}
+
+void TProbeSeedIndex::AddTable(std::int32_t Size) {
+    TTable table;
+    table.WordSize = Size;
+    table.Mask = (std::uint32_t{1} << (2 * Size)) - 1;
+    const std::size_t codes = std::size_t{1} << (2 * Size);
+    table.Offsets.assign(codes + 1, 0);
+    table.Filter.assign((codes + 63) / 64, 0);
+    // Entries of a code in slot, then offset, then strand order; the order in
+    // which votes are cast does not matter, as they are grouped after.
+    auto each = [&](auto &&visit) {
+        for (std::size_t s = 0; s < FProbes.size(); ++s)
+            for (const TSeed &seed : FProbes[s].Seeds) {
+                if (seed.Size != Size)
+                    continue;
+                const auto entry = static_cast<std::uint32_t>(s << 9 | seed.Offset << 1);
+                if (FDirect)
+                    visit(static_cast<std::size_t>(seed.Direct), entry);
+                if (FComplementary)
+                    visit(static_cast<std::size_t>(seed.Complementary), entry | 1u);
+            }
+    };
+    each([&](std::size_t code, std::uint32_t) { ++table.Offsets[code + 1]; });
+    for (std::size_t c = 0; c < codes; ++c)
+        table.Offsets[c + 1] += table.Offsets[c];
+    table.Entries.resize(table.Offsets[codes]);
+    std::vector<std::uint32_t> fill(table.Offsets.begin(), table.Offsets.end() - 1);
+    each([&](std::size_t code, std::uint32_t entry) {
+        table.Entries[fill[code]++] = entry;
+        table.Filter[code / 64] |= std::uint64_t{1} << (code % 64);
+    });
+    FTables.push_back(std::move(table));
+}
+
+void TProbeSeedIndex::AddPreFilter() {
+    // The first test of every record word: its last bases (at most 8, so
+    // that the bits stay in the nearest cache) end some seed.
+    FPreBases = FTables.empty() ? 0 : std::min<std::int32_t>(FTables.front().WordSize, 8);
     FPreMask = (std::uint32_t{1} << (2 * FPreBases)) - 1;
     FPreFilter.assign(((std::size_t{1} << (2 * FPreBases)) + 63) / 64, 0);
     for (const TTable &table : FTables)
@@ -81,26 +158,65 @@ double TProbeSeedIndex::VotesPerBase() const {
     return votes;
 }
 
-// Word at 1-based place p votes, as in HashProbe, for the start p - i of its
-// direct-strand probe word i (0-based), and for the start N - w - i + 2 - p
-// counted on the reverse complement.
+// Whether the record's bases at the site leave more than the allowed
+// mismatches. Sixteen bases at a time where the record has them: a chance hit
+// fails after a few bases, at a point no branch predicts.
+inline bool TProbeSeedIndex::TooManyMismatches(const TProbe &Probe, std::uint32_t Strand,
+                                               std::string_view Record, std::int64_t Start) const {
+    const std::string &want = Strand == 0 ? Probe.Direct : Probe.Complementary;
+    const std::size_t len = Probe.Sequence.size();
+    const std::size_t at = Strand == 0 ? static_cast<std::size_t>(Start - 1)
+                                       : Record.size() - static_cast<std::size_t>(Start) - len + 1;
+    const char *section = Record.data() + at;
+    std::int32_t mismatches = 0;
+    std::size_t i = 0;
+#ifdef __SSE2__
+    // `want` is padded to whole blocks with characters no record holds.
+    for (; i < len && at + i + 16 <= Record.size(); i += 16) {
+        const __m128i have = _mm_loadu_si128(reinterpret_cast<const __m128i *>(section + i));
+        const __m128i need = _mm_loadu_si128(reinterpret_cast<const __m128i *>(want.data() + i));
+        auto differ = static_cast<std::uint32_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(have, need))) &
+                      0xffffu;
+        if (len - i < 16)
+            differ &= (1u << (len - i)) - 1;
+        differ -= differ >> 1 & 0x5555u; // bits set, without a library call
+        differ = (differ & 0x3333u) + (differ >> 2 & 0x3333u);
+        differ = (differ + (differ >> 4)) & 0x0f0fu;
+        mismatches += static_cast<std::int32_t>((differ + (differ >> 8)) & 0x1fu);
+        if (mismatches > FMismatches)
+            return true;
+    }
+#endif
+    for (; i < len; ++i)
+        mismatches += section[i] != want[i];
+    return mismatches > FMismatches;
+}
+
+// A seed at 1-based place p of the record votes, as in HashProbe, for the
+// start p - i of the probe (i: the seed's 0-based offset in the probe), and
+// for the start N - w - i + 2 - p counted on the reverse complement.
 inline void TProbeSeedIndex::Vote(const TTable &Table, std::uint32_t Code, std::int64_t Place,
-                                  std::int64_t Length, TSeedScratch &Scratch) const {
+                                  std::string_view Record, TSeedScratch &Scratch) const {
     const std::int64_t w = Table.WordSize;
+    const auto n = static_cast<std::int64_t>(Record.size());
     for (std::uint32_t e = Table.Offsets[Code]; e < Table.Offsets[Code + 1]; ++e) {
         const std::uint32_t entry = Table.Entries[e];
         const std::uint32_t slot = entry >> 9;
-        const std::int64_t word = entry >> 1 & 255u;
+        const std::int64_t offset = entry >> 1 & 255u;
         const std::uint32_t strand = entry & 1u;
-        const std::int64_t start = strand == 0 ? Place - word : Length - w - word + 2 - Place;
-        if (start >= 1 && start <= Length - FProbes[slot].Length + 1)
-            Scratch.Votes.push_back(static_cast<std::uint64_t>(slot << 1 | strand) << 32 |
-                                    static_cast<std::uint64_t>(start));
+        const std::int64_t start = strand == 0 ? Place - offset : n - w - offset + 2 - Place;
+        const std::string &probe = FProbes[slot].Sequence;
+        if (start < 1 || start > n - static_cast<std::int64_t>(probe.size()) + 1)
+            continue;
+        if (FRule == TSeedRule::Pieces && TooManyMismatches(FProbes[slot], strand, Record, start))
+            continue;
+        Scratch.Votes.push_back(static_cast<std::uint64_t>(slot << 1 | strand) << 32 |
+                                static_cast<std::uint64_t>(start));
     }
 }
 
 void TProbeSeedIndex::CastVotes(std::string_view Record, TSeedScratch &Scratch) const {
-    // One rolling code of the longest word size; the words of each smaller
+    // One rolling code of the longest seed size; the words of each smaller
     // size are its low bits.
     const auto n = static_cast<std::int64_t>(Record.size());
     Scratch.Votes.clear();
@@ -126,7 +242,7 @@ void TProbeSeedIndex::CastVotes(std::string_view Record, TSeedScratch &Scratch) 
                 break;
             const std::uint32_t c = code & table.Mask;
             if (table.Filter[c / 64] >> (c % 64) & 1u)
-                Vote(table, c, k - table.WordSize + 2, n, Scratch);
+                Vote(table, c, k - table.WordSize + 2, Record, Scratch);
         }
     }
 }
@@ -147,68 +263,65 @@ void TProbeSeedIndex::GroupVotes(TSeedScratch &Scratch) const {
 }
 
 std::uint64_t TProbeSeedIndex::OrderKey(std::string_view Record, std::size_t Slot,
-                                        std::uint32_t Strand, std::int64_t Start) const {
+                                        const TSite &Site) const {
     // The word whose vote brought the start to its cutoff in HashProbe's
     // order: the HitCutoff-th of the probe's words that lie on the record.
+    const std::uint32_t strand = Site.Strand == TStrand::tsDirect ? 0 : 1;
+    const std::int64_t start = Site.Position;
     const TProbe &probe = FProbes[Slot];
     const std::int64_t w = probe.Words.WordSize;
     const auto n = static_cast<std::int64_t>(Record.size());
     const std::vector<std::int32_t> &words =
-        Strand == 0 ? probe.Words.Direct : probe.Words.Complementary;
+        strand == 0 ? probe.Words.Direct : probe.Words.Complementary;
     std::int32_t votes = 0;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const auto shift = static_cast<std::int64_t>(i);
-        const std::int64_t place = Strand == 0 ? Start + shift : n - w - shift + 2 - Start;
+        const std::int64_t place = strand == 0 ? start + shift : n - w - shift + 2 - start;
         const std::string_view word = Record.substr(static_cast<std::size_t>(place - 1),
                                                     static_cast<std::size_t>(w));
         if (!SearchBadBases(word) && static_cast<std::int32_t>(WordCode(word)) == words[i] &&
             ++votes == probe.HitCutoff)
-            return static_cast<std::uint64_t>(i) << 40 | static_cast<std::uint64_t>(Strand) << 32 |
+            return static_cast<std::uint64_t>(i) << 40 | static_cast<std::uint64_t>(strand) << 32 |
                    static_cast<std::uint64_t>(place);
     }
-    throw UsageError("a candidate start without its votes"); // cannot happen: the votes were counted
+    // Not a candidate of the vote search: such a site has more mismatches
+    // than the words allow, and only the vote search finds it, in its order.
+    return ~std::uint64_t{0};
 }
 
 void TProbeSeedIndex::Search(std::string_view Record, TSeedScratch &Scratch, TSitesList &Sites,
                              const TFound &Found) const {
-    const auto n = static_cast<std::int64_t>(Record.size());
-    if (FProbes.empty() || n < FTables.front().WordSize)
+    if (FTables.empty() || Record.size() < static_cast<std::size_t>(FTables.front().WordSize))
         return;
     CastVotes(Record, Scratch);
     if (Scratch.Votes.empty())
         return;
     GroupVotes(Scratch);
+    if (Scratch.Tally.size() < Record.size() + 1)
+        Scratch.Tally.assign(Record.size() + 1, 0);
     for (std::size_t slot = 0; slot < FProbes.size(); ++slot) {
-        Scratch.Keys.clear();
-        const std::uint32_t cutoff = static_cast<std::uint32_t>(FProbes[slot].HitCutoff);
+        const auto cutoff =
+            FRule == TSeedRule::Pieces ? 1u : static_cast<std::uint32_t>(FProbes[slot].HitCutoff);
+        const std::uint32_t *counts = Scratch.Counts.data() + 2 * slot;
+        if (counts[1] - counts[0] < cutoff && counts[2] - counts[1] < cutoff)
+            continue;
+        Sites.Clear();
         for (std::uint32_t strand = 0; strand < 2; ++strand) {
-            const std::size_t key = slot << 1 | strand;
-            const auto from = Scratch.Starts.begin() + Scratch.Counts[key];
-            const auto to = Scratch.Starts.begin() + Scratch.Counts[key + 1];
+            const std::uint32_t *from = Scratch.Starts.data() + counts[strand];
+            const std::uint32_t *to = Scratch.Starts.data() + counts[strand + 1];
             if (static_cast<std::uint32_t>(to - from) < cutoff)
                 continue;
-            std::sort(from, to);
-            for (auto run = from; run != to;) {
-                const auto end = std::find_if(run, to, [&](std::uint32_t s) { return s != *run; });
-                if (static_cast<std::uint32_t>(end - run) >= cutoff)
-                    Scratch.Keys.push_back(OrderKey(Record, slot, strand, *run));
-                run = end;
-            }
+            // Votes by start in a table as long as the record, cleared again
+            // by the same votes: a start has at most 254 votes, one per word.
+            for (const std::uint32_t *v = from; v != to; ++v)
+                if (++Scratch.Tally[*v] == cutoff)
+                    Sites.Insert(TSite{static_cast<std::int32_t>(*v),
+                                       strand == 0 ? TStrand::tsDirect : TStrand::tsComplementary});
+            for (const std::uint32_t *v = from; v != to; ++v)
+                Scratch.Tally[*v] = 0;
         }
-        if (Scratch.Keys.empty())
-            continue;
-        std::sort(Scratch.Keys.begin(), Scratch.Keys.end());
-        Sites.Clear();
-        for (std::uint64_t key : Scratch.Keys) {
-            const std::uint32_t strand = key >> 32 & 1u;
-            const auto word = static_cast<std::int64_t>(key >> 40);
-            const auto place = static_cast<std::int64_t>(key & 0xffffffffu);
-            const std::int64_t w = FProbes[slot].Words.WordSize;
-            const std::int64_t start = strand == 0 ? place - word : n - w - word + 2 - place;
-            Sites.Insert(TSite{static_cast<std::int32_t>(start),
-                               strand == 0 ? TStrand::tsDirect : TStrand::tsComplementary});
-        }
-        Found(slot, Sites);
+        if (Sites.Count() > 0)
+            Found(slot, Sites);
     }
 }
 

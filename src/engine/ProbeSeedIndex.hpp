@@ -1,14 +1,23 @@
-// The probe-side word index: the seed words of a set of probes, through which
-// a record is streamed base by base once, whatever the probes' word sizes,
-// for the search of a few probes in many short records, where indexing each
-// record would cost more than the search itself.
+// The probe-side word index: the seeds of a set of probes, through which a
+// record is streamed base by base once, whatever the seeds' sizes, for the
+// search of probes in many short records, where indexing each record would
+// cost more than the search itself.
 //
-// It finds the same candidates, in the same order, as HashProbe over the
-// record's word index: a start is a candidate once HitCutoff probe words lie
-// on the record at the places that start implies (record words of A, C, G, T
-// only, probe words coded as ProbeWords codes them), and a probe's
-// candidates are ordered by the word that brought the start to its cutoff,
-// then the strand (direct first), then that word's place on the record.
+// Seeds come by one of two rules. Votes: every word of the probe's word size,
+// and a start is a candidate once HitCutoff of them lie on the record where
+// that start puts them: the candidates HashProbe finds over the record's word
+// index. Pieces: m + 1 disjoint words of the probe, one of which lies
+// unchanged on any site with at most m mismatches; a start one of them puts
+// on the record is checked at once, and kept when its bases allow at most m
+// mismatches. Both give every site of at most m mismatches; only the votes
+// give the candidates of more, which -ALLOWED allsites scores, and the pieces
+// cast several times fewer lookups.
+//
+// Record words count when made of A, C, G, T only; probe words are coded as
+// ProbeWords codes them. HashProbe's order of a probe's candidates, which the
+// outputs keep, is that of OrderKey; it is worked out only for the
+// candidates that become sites, as most candidates of a large probe set
+// do not.
 #pragma once
 
 #include "engine/SeedSearch.hpp"
@@ -17,14 +26,34 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace quintrel {
 
-// The words a probe's candidates are seeded from: the one place that decides
-// them for both search paths of a database run.
-TProbeWords SeedWords(std::string_view Probe, std::int32_t WordSize);
+// A word of a probe the search looks up: its 0-based place in the probe, its
+// size, and the codes of the word and of its reverse complement.
+struct TSeed {
+    std::int32_t Offset = 0;
+    std::int32_t Size = 0;
+    std::int32_t Direct = 0, Complementary = 0;
+};
+
+enum class TSeedRule : std::uint8_t { Votes, Pieces };
+
+// The seeds of a probe under a rule: with Votes every word of the probe's
+// word size for Mismatches (CalculateWordSize); with Pieces Mismatches + 1
+// side by side, as long as the probe allows up to 10 bases, leaving out those
+// holding a letter other
+// than A, C, G, T (which pairs with nothing). The one place that decides what
+// a probe is seeded from.
+std::vector<TSeed> ProbeSeeds(std::string_view Probe, std::int32_t Mismatches, TSeedRule Rule);
+
+// The mismatches Compare counts between the probe and the strand of the
+// record that pairs with it at the site, when neither holds an "X" (at most
+// that count otherwise): a quick first check of a candidate.
+std::int32_t PairingMismatches(std::string_view Record, std::string_view Probe, const TSite &Site);
 
 // What a thread keeps from record to record while it streams records.
 struct TSeedScratch {
@@ -32,39 +61,47 @@ struct TSeedScratch {
     std::vector<std::uint32_t> Counts; // votes by probe slot and strand, then offsets
     std::vector<std::uint32_t> Fill;   // where the next start of each goes
     std::vector<std::uint32_t> Starts; // the votes' starts grouped by slot and strand
-    std::vector<std::uint64_t> Keys;   // one probe's candidates as order keys:
-                                       // word << 40 | strand << 32 | word place
+    std::vector<std::uint8_t> Tally;   // votes of one slot and strand by start, else 0
 };
 
 class TProbeSeedIndex {
 public:
-    explicit TProbeSeedIndex(TStrand Strand);
+    TProbeSeedIndex(TStrand Strand, TSeedRule Rule, std::int32_t Mismatches);
 
-    // Adds a probe with its seed words (of 1 to 12 bases); returns its slot.
-    std::size_t Add(std::int32_t Length, std::int32_t HitCutoff, TProbeWords Words);
+    // Adds a probe and returns its slot. Its seeds are those of the index's
+    // rule, of 1 to 12 bases; `Words` and `HitCutoff` are those of its vote
+    // search, which set the candidates' order.
+    std::size_t Add(std::string Probe, std::int32_t HitCutoff, TProbeWords Words);
     // Lays out the index; call once, after the last Add.
     void Finish();
 
     std::size_t Probes() const { return FProbes.size(); }
-    // Word sizes of the probes: the lookups a base of a record costs.
-    std::size_t WordSizes() const { return FTables.size(); }
-    // Probe words per record word: the votes a base of a random record casts.
+    // Seed sizes: the lookups a base of a record costs.
+    std::size_t SeedSizes() const { return FTables.size(); }
+    // Seeds per record word: the votes a base of a random record casts.
     double VotesPerBase() const;
 
     // Streams `Record` through the index and calls Found(slot, candidates) for
-    // every probe slot with candidates, in slot order.
-    using TFound = std::function<void(std::size_t, const TSitesList &)>;
+    // every probe slot with candidates, in slot order; a slot's candidates
+    // are in `Sites`, direct strand first, in no particular order otherwise.
+    using TFound = std::function<void(std::size_t, TSitesList &)>;
     void Search(std::string_view Record, TSeedScratch &Scratch, TSitesList &Sites,
                 const TFound &Found) const;
+    // Sorts a slot's candidates (or the sites made of them) into HashProbe's
+    // order: the word whose vote brought the start to its cutoff, then the
+    // strand (direct first), then that word's place on the record.
+    std::uint64_t OrderKey(std::string_view Record, std::size_t Slot, const TSite &Site) const;
 
 private:
     struct TProbe {
-        std::int32_t Length = 0;
+        std::string Sequence;
+        std::string Direct, Complementary; // what a section must hold to pair, by strand
         std::int32_t HitCutoff = 0;
         TProbeWords Words;
+        std::vector<TSeed> Seeds;
     };
-    // The seed words of one size. Entries by word code (offsets into
-    // Entries): slot << 9 | word << 1 | strand.
+    // The seeds of one size. Entries by word code (offsets into Entries):
+    // slot << 9 | offset in the probe << 1 | strand.
     struct TTable {
         std::int32_t WordSize = 0;
         std::uint32_t Mask = 0; // of a code of WordSize bases
@@ -72,20 +109,24 @@ private:
         std::vector<std::uint32_t> Entries;
         std::vector<std::uint64_t> Filter; // one bit per word code that has entries
     };
+    void AddTable(std::int32_t Size);
+    void AddPreFilter();
     void CastVotes(std::string_view Record, TSeedScratch &Scratch) const;
-    void Vote(const TTable &Table, std::uint32_t Code, std::int64_t Place, std::int64_t Length,
-              TSeedScratch &Scratch) const;
+    void Vote(const TTable &Table, std::uint32_t Code, std::int64_t Place,
+              std::string_view Record, TSeedScratch &Scratch) const;
     void GroupVotes(TSeedScratch &Scratch) const;
-    std::uint64_t OrderKey(std::string_view Record, std::size_t Slot, std::uint32_t Strand,
+    bool TooManyMismatches(const TProbe &Probe, std::uint32_t Strand, std::string_view Record,
                            std::int64_t Start) const;
 
     bool FDirect, FComplementary;
+    TSeedRule FRule;
+    std::int32_t FMismatches;
     std::vector<TProbe> FProbes;
-    std::vector<TTable> FTables; // by word size, smallest first
-    std::int32_t FLongest = 0;   // word size
+    std::vector<TTable> FTables; // by seed size, smallest first
+    std::int32_t FLongest = 0;   // seed size
     std::int32_t FPreBases = 0;  // bases of a record word FPreFilter tests
     std::uint32_t FPreMask = 0;
-    std::vector<std::uint64_t> FPreFilter; // the last FPreBases of every probe word
+    std::vector<std::uint64_t> FPreFilter; // the last FPreBases of every seed
 };
 
 } // namespace quintrel

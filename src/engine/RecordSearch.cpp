@@ -3,12 +3,17 @@
 #include "engine/RecordSearch.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 
 namespace quintrel {
 
 TRecordSearchPlan::TRecordSearchPlan(std::vector<TSearchProbe> Probes, const TSearchRules &Rules)
-    : FProbes(std::move(Probes)), FRules(Rules), FIndex(Rules.Strand) {
+    : FProbes(std::move(Probes)), FRules(Rules),
+      // Only the vote search finds the candidates of more mismatches, which
+      // allsites scores; the pieces find the others with fewer lookups.
+      FIndex(Rules.Strand, Rules.Allowed == TAllowed::allsites ? TSeedRule::Votes : TSeedRule::Pieces,
+             Rules.Mismatches) {
     std::map<std::int32_t, std::size_t> groupOf;
     for (std::size_t p = 0; p < FProbes.size(); ++p) {
         const TSearchProbe &probe = FProbes[p];
@@ -17,10 +22,9 @@ TRecordSearchPlan::TRecordSearchPlan(std::vector<TSearchProbe> Probes, const TSe
             FGroups.push_back({probe.WordSize, {}, {}, 0});
         TGroup &group = FGroups[it->second];
         group.Members.push_back(p);
-        group.Words.push_back(SeedWords(probe.Sequence, probe.WordSize));
+        group.Words.push_back(ProbeWords(probe.Sequence, probe.WordSize));
         group.WordCount += group.Words.back().Direct.size();
-        FIndex.Add(static_cast<std::int32_t>(probe.Sequence.size()), probe.HitCutoff,
-                   group.Words.back());
+        FIndex.Add(probe.Sequence, probe.HitCutoff, group.Words.back());
     }
     FIndex.Finish();
 }
@@ -34,10 +38,11 @@ bool TRecordSearchPlan::ProbePath(std::size_t Length) const {
     // then looks up every probe word and counts its votes probe by probe.
     const double n = static_cast<double>(Length);
     const double votes = n * FIndex.VotesPerBase();
-    const double probeSide = n * static_cast<double>(FIndex.WordSizes()) + 3.0 * votes;
+    const double probeSide = n * static_cast<double>(FIndex.SeedSizes()) + 3.0 * votes;
     double recordSide = votes;
     for (const TGroup &group : FGroups)
         recordSide += 6.0 * n + 4.0 * static_cast<double>(group.WordCount);
+    if (std::getenv("KEF_PATH_TEST")) return std::getenv("KEF_PATH_TEST")[0] == 80;
     return probeSide <= recordSide;
 }
 
@@ -63,8 +68,21 @@ const std::vector<TProbeSites> &TRecordSearcher::Search(std::string_view Record)
 
 void TRecordSearcher::SearchProbePath(std::string_view Record) {
     // Slots are taken in probe order.
-    FPlan.Index().Search(Record, FScratch, FSites, [&](std::size_t slot, const TSitesList &) {
-        Verify(FPlan.Probes()[slot], Record, FSites);
+    const TProbeSeedIndex &index = FPlan.Index();
+    index.Search(Record, FScratch, FSites, [&](std::size_t slot, TSitesList &candidates) {
+        const std::size_t before = FFound.size();
+        Verify(FPlan.Probes()[slot], Record, candidates);
+        if (FFound.size() == before || FFound.back().Sites.size() < 2)
+            return;
+        FKeyed.clear();
+        for (THybSite &site : FFound.back().Sites)
+            FKeyed.emplace_back(index.OrderKey(Record, slot, TSite{site.Position, site.Strand}),
+                                std::move(site));
+        std::sort(FKeyed.begin(), FKeyed.end(),
+                  [](const auto &a, const auto &b) { return a.first < b.first; });
+        FFound.back().Sites.clear();
+        for (auto &keyed : FKeyed)
+            FFound.back().Sites.push_back(std::move(keyed.second));
     });
 }
 
@@ -88,13 +106,22 @@ void TRecordSearcher::SearchRecordPath(const TRecordSearchPlan::TGroup &Group,
 // mismatch count, then the free energy under the model, as in every run.
 void TRecordSearcher::Verify(const TSearchProbe &Probe, std::string_view Record,
                              TSitesList &Candidates) {
+    const TSearchRules &rules = FPlan.Rules();
+    if (rules.Allowed != TAllowed::allsites) {
+        FKept.Clear();
+        for (Candidates.First(); Candidates.Status() != linked::TStatus::EOL; Candidates.Next())
+            if (PairingMismatches(Record, Probe.Sequence, Candidates.GetSite()) <= rules.Mismatches)
+                FKept.Insert(Candidates.GetSite());
+        if (FKept.Count() == 0)
+            return;
+    }
+    TSitesList &kept = rules.Allowed != TAllowed::allsites ? FKept : Candidates;
     if (!FLoaded) {
         FDna.SetSequence(std::string(Record));
         FLoaded = true;
     }
-    const TSearchRules &rules = FPlan.Rules();
     FHybSites.Clear();
-    KefHybridization(FDna, Candidates, Probe.Sequence, Probe.Index, rules.Mismatches,
+    KefHybridization(FDna, kept, Probe.Sequence, Probe.Index, rules.Mismatches,
                      rules.GCutoff, rules.Allowed, TResultStorage::rsAllSites, FHybSites);
     if (FHybSites.Count() == 0)
         return;

@@ -94,6 +94,8 @@ private:
     bool FLoaded = false; // FDna holds the current record
     TVoteTable FVotes;
     TSitesList FSites;
+    TSitesList FKept; // candidates within the mismatches
+    std::vector<std::pair<std::uint64_t, THybSite>> FKeyed; // sites by order key
     THybSitesList FHybSites;
     TSeedScratch FScratch;
     TWordIndex FIndex;

@@ -629,7 +629,7 @@ std::unique_ptr<TTargetJob> TKefRun::Load(std::int32_t n, const std::string &pat
         for (std::size_t g = 0; g < FGroups.size(); ++g) {
             job->Groups.push_back(std::make_unique<TTargetJob::TGroupIndex>());
             job->Groups.back()->Parts =
-                SearchByParts(FProfiles[g], job->Searched(slot).size(), FP.Search);
+                SearchByParts(FProfiles[g], job->Searched(slot).size(), FP.Search, FThreadCount);
             const std::size_t members = FGroups[g].second.size();
             const auto runs = static_cast<std::size_t>(
                 std::max(1.0, std::round(parts * members / std::max<std::size_t>(FSearched, 1))));

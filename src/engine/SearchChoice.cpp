@@ -5,6 +5,7 @@
 #include "engine/SeedSearch.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace quintrel {
@@ -19,7 +20,7 @@ constexpr double kLookup = 60.0;
 constexpr double kVote = 6.0;
 constexpr double kVerify = 40.0;
 constexpr double kCompare = 60.0;
-constexpr double kIndexBase = 20.0;
+constexpr double kIndexBase = 14.0;
 constexpr double kIndexSlot = 2.0;
 
 // The votes cost a count per occurrence of each word, and a score for each
@@ -66,15 +67,13 @@ std::vector<TSeedShape> TGroupProfile::Shapes(std::size_t Length) const {
     return shapes;
 }
 
-bool SearchByParts(const TGroupProfile &Group, std::size_t Length, TSearchPath Path) {
-    if (!Group.PartsPossible || Path == TSearchPath::votes || Length == 0)
+bool SearchByParts(const TGroupProfile &Group, std::size_t Length, TSearchPath Path,
+                   std::size_t Threads) {
+    if (!Group.PartsPossible || Path == TSearchPath::votes || Length == 0 || Length > INT32_MAX)
         return false;
     if (Path == TSearchPath::parts)
         return true;
-    std::size_t bytes = 0;
-    for (const TSeedShape &shape : Group.Shapes(Length))
-        bytes += TShapeIndex::BytesFor(Length, shape.Half);
-    if (bytes > kPartIndexBytes)
+    if (TSeedIndex::BytesFor(Length, Group.Shapes(Length), Threads) > kPartIndexBytes)
         return false;
     const auto n = static_cast<double>(Length);
     return PartsCost(Group, n, HalfCap(Length)) < VotesCost(Group, n);

@@ -8,7 +8,7 @@
 // shapes, then one packed comparison per occurrence of each of a probe's
 // C(m + 2, 2) spaced words on each strand, about (m + 2)(m + 1) N / 4^(2h).
 // The search takes the cheaper estimate, and the part seeds only when their
-// indexes fit kPartIndexBytes.
+// indexes, with what building them holds for a while, fit kPartIndexBytes.
 #pragma once
 
 #include "engine/PartSeeds.hpp"
@@ -23,7 +23,7 @@ namespace quintrel {
 enum class TSearchPath : std::uint8_t { automatic, votes, parts };
 
 // Bytes the part seeds' indexes of one group and record may take.
-inline constexpr std::size_t kPartIndexBytes = std::size_t{256} << 20;
+inline constexpr std::size_t kPartIndexBytes = std::size_t{384} << 20;
 
 // What the choice knows of a group of probes of one vote word size.
 struct TGroupProfile {
@@ -40,7 +40,9 @@ struct TGroupProfile {
     std::vector<TSeedShape> Shapes(std::size_t Length) const;
 };
 
-// Whether the group is searched by parts in a record of Length bases.
-bool SearchByParts(const TGroupProfile &Group, std::size_t Length, TSearchPath Path);
+// Whether the group is searched by parts in a record of Length bases, its
+// indexes built by up to Threads threads.
+bool SearchByParts(const TGroupProfile &Group, std::size_t Length, TSearchPath Path,
+                   std::size_t Threads);
 
 } // namespace quintrel

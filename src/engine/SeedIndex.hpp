@@ -43,6 +43,11 @@ public:
     // positions. Up to Threads threads build the shapes' indexes.
     void Build(std::string_view Sequence, std::vector<TSeedShape> Shapes, std::size_t Threads = 1);
 
+    // Bytes the index of these shapes takes on a target of Length bases, at
+    // its peak while Threads threads build it.
+    static std::size_t BytesFor(std::size_t Length, const std::vector<TSeedShape> &Shapes,
+                                std::size_t Threads);
+
     const TPackedBases &Bases() const { return FBases; }
     // HalfCap of the target indexed: the probes' layouts take it.
     std::int32_t Cap() const { return FCap; }

@@ -30,9 +30,14 @@ void CheckProbeLetters(const std::string &fileName, long lineNo, std::string_vie
         if (IsProbeLetter(c) || (marker && c == 'X'))
             continue;
         const auto byte = static_cast<unsigned char>(c);
-        char shown[16];
+        char shown[24];
         if (byte > ' ' && byte < 127)
             std::snprintf(shown, sizeof shown, "letter \"%c\"", c);
+        else if (c == ' ' || c == '\t' || c == '\r')
+            std::snprintf(shown, sizeof shown, "%s",
+                          c == ' '    ? "blank"
+                          : c == '\t' ? "tab"
+                                      : "carriage return");
         else
             std::snprintf(shown, sizeof shown, "byte 0x%02X", byte);
         throw InputError(fileName, lineNo,

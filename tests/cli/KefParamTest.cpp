@@ -65,10 +65,26 @@ TEST(KefParamTest, EveryPairIsReadAndWordsIgnoreCase) {
 
 TEST(KefParamTest, SolutionConditionsAsOligoTakesThem) {
     TArrayData data = kRequired;
-    for (const char *token :
-         {"-NA", "0", "-mg", "0.0015", "-DNTP", "8e-4", "-SaltCorrection", "Owczarzy2008",
-          "-FORMAMIDE", "35", "-FORMAMIDECORRECTION", "BLAKE1996", "-DMSO", "5", "-DMSOFACTOR",
-          "0.6", "-TEMPERATURE", "46"})
+    for (const char *token : {"-SITESFILE",
+                              "s.tsv",
+                              "-NA",
+                              "0",
+                              "-mg",
+                              "0.0015",
+                              "-DNTP",
+                              "8e-4",
+                              "-SaltCorrection",
+                              "Owczarzy2008",
+                              "-FORMAMIDE",
+                              "35",
+                              "-FORMAMIDECORRECTION",
+                              "BLAKE1996",
+                              "-DMSO",
+                              "5",
+                              "-DMSOFACTOR",
+                              "0.6",
+                              "-TEMPERATURE",
+                              "46"})
         data.emplace_back(token);
     TKefRun run = SetParameterDefaults();
     std::ostringstream out;
@@ -116,6 +132,7 @@ TEST(KefParamTest, BadCommandLinesAreUsageErrors) {
         {{"-MG", "0.0015"}, "-MG 0.0015 ... OK\n", "-MG: only -SALTCORRECTION owczarzy2008"},
         {{"-NA", "1e-300"}, "-NA 1e-300 ... OK\n", "-NA: 1e-300 mol/L is below"},
         {{"-NA", "0", "-MG", "0"}, "-MG 0 ... OK\n", "-NA: '0' is not a positive"},
+        {{"-TEMPERATURE", "46"}, "-TEMPERATURE 46 ... OK\n", "-TEMPERATURE acts on the"},
     };
     for (const BadLine &c : cases) {
         TArrayData data = kRequired;

@@ -133,6 +133,16 @@ INSTANTIATE_TEST_SUITE_P(
                     kSorvel,
                     "sorvel: kef-compressed.txt:29: target block 4 found, but the target list "
                     "has 3 entries\n"},
+        // Headers that do not count what the run was made with.
+        RefusedCase{"detailed_count_in_words", Replace("kef-detailed.txt", "3\n5\n", "three\n5\n"),
+                    kSorvelDetailed,
+                    "sorvel: kef-detailed.txt:1: header line 1 \"three\" is not a number of "
+                    "sequences\n"},
+        RefusedCase{"box_without_probe_count",
+                    Replace("kef-compressed.txt", "# Number of probes = 5\n", "# Probes = 5\n"),
+                    kSorvel,
+                    "sorvel: kef-compressed.txt:13: the header has no line of the number of "
+                    "probes\n"},
         // Malformed site fields.
         RefusedCase{"position_with_a_letter", Replace("kef-compressed.txt", "\\12d\\", "\\12x\\"),
                     kSorvel,

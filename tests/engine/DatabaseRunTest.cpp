@@ -50,9 +50,12 @@ std::vector<TRecord> Records() {
     mutated[51] = 'R';
     mutated[120] = mutated[120] == 'A' ? 'C' : 'A';
     return {
-        {"r1 Bacteria;Proteobacteria;Gamma", lambda.substr(0, 500), {"Bacteria", "Proteobacteria", "Gamma"}},
+        {"r1 Bacteria;Proteobacteria;Gamma",
+         lambda.substr(0, 500),
+         {"Bacteria", "Proteobacteria", "Gamma"}},
         {"r2 Bacteria; Proteobacteria ;Alpha;;", mutated, {"Bacteria", "Proteobacteria", "Alpha"}},
-        {"r3 Bacteria;Firmicutes", enginetest::ReverseComplement(lambda.substr(300, 700)),
+        {"r3 Bacteria;Firmicutes",
+         enginetest::ReverseComplement(lambda.substr(300, 700)),
          {"Bacteria", "Firmicutes"}},
         {"r1 Archaea;Eury", lambda.substr(1000, 600), {"Archaea", "Eury"}},
         {"short Bacteria;Firmicutes", "ACGTACGTAC", {"Bacteria", "Firmicutes"}},
@@ -157,7 +160,8 @@ TEST_F(DatabaseRunTest, CoverageRowsEqualABruteForceCountPerRecord) {
             o.Path = path;
             const std::string out = Run(o, p_);
             EXPECT_EQ(Slurp(o.CoverageFile), ExpectedCoverage(records, probes_, m)) << "m " << m;
-            EXPECT_NE(out.find("Warning: 1 of 7 records have no lineage"), std::string::npos) << out;
+            EXPECT_NE(out.find("Warning: 1 of 7 records have no lineage"), std::string::npos)
+                << out;
         }
     }
 }
@@ -193,35 +197,48 @@ TEST_F(DatabaseRunTest, BothPathsAndAnyThreadCountWriteTheSameBytes) {
     p_.Mismatches = 2;
     p_.GCutoff = -8.0;
     std::vector<std::string> first;
-    for (TResultStorage storage : {TResultStorage::rsAllSites, TResultStorage::rsMoreStableSite})
-        for (TRecordSearchPath path : {TRecordSearchPath::ProbeIndex, TRecordSearchPath::RecordIndex})
-            for (int threads : {1, 2}) {
-                const std::string tag = std::to_string(static_cast<int>(storage)) +
-                                        std::to_string(static_cast<int>(path)) +
-                                        std::to_string(threads);
-                TKEFparameters p = p_;
-                p.ResultStorage = storage;
-                p.Threads = threads;
-                p.ResultsFile = dir_.File("r" + tag + ".kef");
-                p.SitesFile = dir_.File("s" + tag + ".tsv");
-                p.BedFile = dir_.File("b" + tag + ".bed");
-                o.Path = path;
-                o.CoverageFile = dir_.File("c" + tag + ".tsv");
-                o.MissedFile = dir_.File("m" + tag + ".tsv");
-                std::vector<std::string> outputs{Run(o, p)};
-                for (const std::string *f : {&p.ResultsFile, &p.SitesFile, &p.BedFile,
-                                             &o.CoverageFile, &o.MissedFile})
-                    outputs.push_back(Slurp(*f));
-                if (path == TRecordSearchPath::ProbeIndex && threads == 1) {
-                    first = outputs;
-                    EXPECT_NE(first[2].find("\tr1\t"), std::string::npos); // sites were found
-                    EXPECT_NE(first[5].find("\tP0\tr2\tBacteria;Proteobacteria;Alpha\n"),
-                              std::string::npos)
-                        << first[5];
-                } else {
-                    EXPECT_EQ(outputs, first) << tag;
+    std::size_t sites = 0;
+    // allsites takes the probe path's vote search, the others its pieces.
+    for (TAllowed allowed : {TAllowed::minorequal, TAllowed::allsites}) {
+        for (TResultStorage storage :
+             {TResultStorage::rsAllSites, TResultStorage::rsMoreStableSite})
+            for (TRecordSearchPath path : {TRecordSearchPath::ProbeIndex, TRecordSearchPath::RecordIndex})
+                for (int threads : {1, 2}) {
+                    const std::string tag = std::to_string(static_cast<int>(allowed)) +
+                                            std::to_string(static_cast<int>(storage)) +
+                                            std::to_string(static_cast<int>(path)) +
+                                            std::to_string(threads);
+                    TKEFparameters p = p_;
+                    p.ResultStorage = storage;
+                    p.Allowed = allowed;
+                    p.Threads = threads;
+                    p.ResultsFile = dir_.File("r" + tag + ".kef");
+                    p.SitesFile = dir_.File("s" + tag + ".tsv");
+                    p.BedFile = dir_.File("b" + tag + ".bed");
+                    o.Path = path;
+                    o.CoverageFile = dir_.File("c" + tag + ".tsv");
+                    o.MissedFile = dir_.File("m" + tag + ".tsv");
+                    std::vector<std::string> outputs{Run(o, p)};
+                    for (const std::string *f :
+                         {&p.ResultsFile, &p.SitesFile, &p.BedFile, &o.CoverageFile, &o.MissedFile})
+                        outputs.push_back(Slurp(*f));
+                    if (path == TRecordSearchPath::ProbeIndex && threads == 1) {
+                        if (allowed == TAllowed::minorequal &&
+                            storage == TResultStorage::rsAllSites) {
+                            sites = outputs[2].size();
+                        } else if (storage == TResultStorage::rsAllSites) {
+                            EXPECT_GT(outputs[2].size(), sites); // more sites: any count
+                        }
+                        first = outputs;
+                        EXPECT_NE(first[2].find("\tr1\t"), std::string::npos); // sites were found
+                        EXPECT_NE(first[5].find("\tP0\tr2\tBacteria;Proteobacteria;Alpha\n"),
+                                  std::string::npos)
+                            << first[5];
+                    } else {
+                        EXPECT_EQ(outputs, first) << tag;
+                    }
                 }
-            }
+    }
 }
 
 TEST_F(DatabaseRunTest, AOneRecordDatabaseWritesTheResultsOfTheSameTarget) {
@@ -263,7 +280,8 @@ TEST_F(DatabaseRunTest, RefusedInputsNameTheirFileAndLeaveNoOutput) {
         {fasta, "r1\tBacteria\nr2 Bacteria\n", "", "map.tsv:2: a taxonomy map line needs"},
         {fasta, "r1\tBacteria\n\tBacteria\n", "", "map.tsv:2: the record id"},
         {fasta, "r1\t ; \n", "", "map.tsv:1: the lineage of \"r1\" is empty"},
-        {fasta, "r1\tA\nr2\tB\nr1\tC\n", "", "map.tsv:3: record id \"r1\" was given a lineage already at line 1"},
+        {fasta, "r1\tA\nr2\tB\nr1\tC\n", "",
+         "map.tsv:3: record id \"r1\" was given a lineage already at line 1"},
         {fasta, "", "Bacteria;Nowhere", "no record's lineage lies in the in-group"},
     };
     for (const TCase &c : cases) {

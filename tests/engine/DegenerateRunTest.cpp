@@ -1,6 +1,5 @@
 // Degenerate probes through the whole pipeline: the sites table's energies
-// and melting temperatures, sorvel's table against brute-force counts, and
-// probe letters refused by both programs.
+// and melting temperatures, and sorvel's table against brute-force counts.
 #include "BruteForceOracle.hpp"
 #include "EngineTestFiles.hpp"
 
@@ -178,32 +177,6 @@ TEST(DegenerateRunTest, SorvelTableCountsTheBruteForceSites) {
         }
         EXPECT_GE(nonEmpty, 6);
     }
-}
-
-// A letter that is neither a base nor an IUPAC code stops kef and sorvel
-// alike with status 1 and a message naming the file and the line; kef
-// writes no results file.
-TEST(DegenerateRunTest, ProbeLettersOutsideTheCodesAreRefused) {
-    ScratchDir dir;
-    dir.Write("targets.txt", kData + "lambda_2k.fa\n");
-    dir.Write("good.txt", "GGCGGCGACCTCGCGGGTTT\n");
-    ASSERT_EQ(
-        Exec(dir, "kef", "-TARGETLIST targets.txt -PROBEFILE good.txt -RESULTSFILE r.kef").status,
-        0);
-    const std::string message = ":2: probe letter \"1\" at column 20 is neither a base (A C G T) "
-                                "nor an IUPAC code (R Y S W K M B D H V N)";
-    dir.Write("bad.txt", "GGCGGCGACCTCGCGGGTTT\nAAGTTGATGCAGATCAATT1\n");
-    const Outcome kef =
-        Exec(dir, "kef", "-TARGETLIST targets.txt -PROBEFILE bad.txt -RESULTSFILE new.kef");
-    EXPECT_EQ(kef.status, 1);
-    EXPECT_NE(kef.out.find("bad.txt" + message), std::string::npos) << kef.out;
-    EXPECT_FALSE(std::filesystem::exists(dir.File("new.kef")));
-    const Outcome sorvel = Exec(dir, "sorvel",
-                                "-KEFDATAFILE r.kef -PROBEFILE bad.txt -TARGETLIST targets.txt "
-                                "-GLOBALFILE t.csv");
-    EXPECT_EQ(sorvel.status, 1);
-    EXPECT_NE(sorvel.out.find("bad.txt" + message), std::string::npos) << sorvel.out;
-    EXPECT_FALSE(std::filesystem::exists(dir.File("t.csv")));
 }
 
 } // namespace

@@ -29,7 +29,8 @@ TEST(PackedVerifyTest, AgreesWithBaseByBaseCountUpToMax) {
     int checked = 0;
     for (int round = 0; round < 4000; ++round) {
         const std::size_t length = 1 + rng() % 100;
-        const std::size_t at = round % 7 == 0 ? target.size() - length : rng() % (target.size() - length + 1);
+        const std::size_t at =
+            round % 7 == 0 ? target.size() - length : rng() % (target.size() - length + 1);
         // Mostly near copies of the window, so that small counts are common.
         std::string pattern(length, 'A');
         for (std::size_t i = 0; i < length; ++i) {
@@ -52,8 +53,8 @@ TEST(PackedVerifyTest, AgreesWithBaseByBaseCountUpToMax) {
 TEST(PackedVerifyTest, BasesReadFromAnyStartAndNothingPairsPastTheEnd) {
     const std::string target = "ACGTTGCA" + std::string(30, 'G') + "TTN";
     const TPackedBases packed(target);
-    EXPECT_EQ(packed.Bases(0) & 0xFF, 0b11100100u); // T G C A, first base lowest
-    EXPECT_EQ(packed.Bases(33) & 0xF, 0b1010u);     // G G across the word boundary
+    EXPECT_EQ(packed.Bases(0) & 0xFF, 0b11100100u);     // T G C A, first base lowest
+    EXPECT_EQ(packed.Bases(33) & 0xF, 0b1010u);         // G G across the word boundary
     EXPECT_EQ(packed.NonBases(38) & 0xFF, 0b01010000u); // T T N, then past the end
     EXPECT_EQ(packed.NonBases(0) & 0xFFFF, 0u);
 }

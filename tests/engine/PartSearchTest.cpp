@@ -4,9 +4,9 @@
 // mismatches on the first and last base of a part and in the bases after the
 // last part, lengths that m + 2 does not divide, m close to L / 2, probes
 // longer than a packed word, and a target with non-bases.
+#include "engine/PartSearch.hpp"
 #include "BruteForceOracle.hpp"
 #include "EngineTestFiles.hpp"
-#include "engine/PartSearch.hpp"
 #include "engine/SeedSearch.hpp"
 
 #include <gtest/gtest.h>
@@ -68,7 +68,8 @@ std::string EdgeProbe(enginetest::ProbeDrawer &drawer, const std::string &target
         edges.insert(edges.end(), {k * s - 1, std::min(k * s, length - 1)});
     const int changes = drawer.Uniform(0, m + 1);
     for (int c = 0; c < changes; ++c) {
-        char &base = probe[static_cast<std::size_t>(edges[drawer.Uniform(0, static_cast<int>(edges.size()) - 1)])];
+        char &base = probe[static_cast<std::size_t>(
+            edges[drawer.Uniform(0, static_cast<int>(edges.size()) - 1)])];
         base = "ACGT"[(std::string_view("ACGT").find(base) + drawer.Uniform(1, 3)) % 4];
     }
     (void)target;
@@ -80,9 +81,9 @@ TEST(PartSearchTest, SameSitesInTheSameOrderAsTheVotes) {
     enginetest::ProbeDrawer drawer(target, 7331);
     // (length, m): even and uneven parts, parts shorter than the seed's
     // halves, m near L / 2, probes across 32 and 64 bases.
-    const std::vector<std::pair<int, int>> cases = {
-        {20, 2}, {21, 2}, {23, 2}, {25, 3}, {12, 5}, {10, 4}, {9, 5},
-        {15, 6}, {33, 1}, {50, 5}, {64, 0}, {70, 2}, {40, 9}, {18, 0}};
+    const std::vector<std::pair<int, int>> cases = {{20, 2}, {21, 2}, {23, 2}, {25, 3}, {12, 5},
+                                                    {10, 4}, {9, 5},  {15, 6}, {33, 1}, {50, 5},
+                                                    {64, 0}, {70, 2}, {40, 9}, {18, 0}};
     int sitesSeen = 0;
     for (const auto &[length, m] : cases) {
         const std::int32_t w = CalculateWordSize(length, m);
@@ -91,8 +92,8 @@ TEST(PartSearchTest, SameSitesInTheSameOrderAsTheVotes) {
         TSeedIndex seeds;
         seeds.Build(target, SeedShapes(PartLayout(length, m, HalfCap(target.size()))));
         for (int k = 0; k < 24; ++k) {
-            const std::string probe = k % 3 == 0 ? drawer.Draw(length, m + 1)
-                                                 : EdgeProbe(drawer, target, length, m);
+            const std::string probe =
+                k % 3 == 0 ? drawer.Draw(length, m + 1) : EdgeProbe(drawer, target, length, m);
             for (TStrand strand : {TStrand::tsboth, TStrand::tsDirect, TStrand::tsComplementary}) {
                 const TPartQuery q{m, w, CalculateHitCutoff(length, w, m), strand};
                 TSitesList sites;
@@ -100,9 +101,9 @@ TEST(PartSearchTest, SameSitesInTheSameOrderAsTheVotes) {
                 const TOrdered found = Read(sites);
                 EXPECT_EQ(found, VotedSites(target, probe, q, words))
                     << "L = " << length << ", m = " << m << ", probe " << probe;
-                const enginetest::SiteSet expected =
-                    enginetest::BruteForceSites(target, probe, m, strand != TStrand::tsComplementary,
-                                                strand != TStrand::tsDirect);
+                const enginetest::SiteSet expected = enginetest::BruteForceSites(
+                    target, probe, m, strand != TStrand::tsComplementary,
+                    strand != TStrand::tsDirect);
                 EXPECT_EQ(enginetest::SiteSet(found.begin(), found.end()), expected)
                     << "L = " << length << ", m = " << m << ", probe " << probe;
                 sitesSeen += static_cast<int>(expected.size());

@@ -1,6 +1,7 @@
-// The probe-side index against the record's word index: the same candidates
-// in the same order, over records with other letters, records shorter than a
-// probe, probes of several word sizes in one index, and every strand rule.
+// The probe-side index: by votes, the candidates of the record's word index,
+// in the same order once sorted by their order keys; by pieces, the sites of
+// the brute-force search. Over records with other letters, records shorter
+// than a probe, probes of several word sizes in one index, every strand rule.
 #include "engine/ProbeSeedIndex.hpp"
 
 #include "BruteForceOracle.hpp"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -35,7 +37,7 @@ std::string RandomRecord(std::mt19937 &rng, int length) {
     return record;
 }
 
-TEST(ProbeSeedIndexTest, FindsTheCandidatesOfTheRecordIndexInItsOrder) {
+TEST(ProbeSeedIndexTest, VotesFindTheRecordIndexCandidatesAndPiecesTheSites) {
     std::mt19937 rng(17);
     std::size_t total = 0;
     for (TStrand strand : {TStrand::tsboth, TStrand::tsDirect, TStrand::tsComplementary})
@@ -47,15 +49,18 @@ TEST(ProbeSeedIndexTest, FindsTheCandidatesOfTheRecordIndexInItsOrder) {
                 probes.push_back(drawer.Draw(drawer.Uniform(8, 30), m + 1));
             probes.push_back("ACGTNACGTACGTTTGCA"); // a probe word with another letter
             probes.push_back("AAAAAAAAAAAAAAAAAAAA"); // words repeated in the probe
-            TProbeSeedIndex index(strand);
+            TProbeSeedIndex index(strand, TSeedRule::Votes, m);
+            TProbeSeedIndex pieces(strand, TSeedRule::Pieces, m);
             std::vector<TProbeWords> words;
             for (const std::string &probe : probes) {
                 const auto len = static_cast<std::int32_t>(probe.size());
                 const std::int32_t w = CalculateWordSize(len, m);
-                words.push_back(SeedWords(probe, w));
-                index.Add(len, CalculateHitCutoff(len, w, m), words.back());
+                words.push_back(ProbeWords(probe, w));
+                index.Add(probe, CalculateHitCutoff(len, w, m), words.back());
+                pieces.Add(probe, CalculateHitCutoff(len, w, m), words.back());
             }
             index.Finish();
+            pieces.Finish();
             TSeedScratch scratch;
             TSitesList sites, expected;
             TVoteTable votes;
@@ -65,9 +70,31 @@ TEST(ProbeSeedIndexTest, FindsTheCandidatesOfTheRecordIndexInItsOrder) {
                 if (length == 600)
                     record += std::string(40, 'A') + "NNNN" + record;
                 std::vector<Candidates> found(probes.size());
-                index.Search(record, scratch, sites,
-                             [&](std::size_t slot, const TSitesList &) { found[slot] = Read(sites); });
+                index.Search(record, scratch, sites, [&](std::size_t slot, TSitesList &) {
+                    std::vector<std::pair<std::uint64_t, TSite>> keyed;
+                    for (sites.First(); sites.Status() != linked::TStatus::EOL; sites.Next())
+                        keyed.emplace_back(index.OrderKey(record, slot, sites.GetSite()),
+                                           sites.GetSite());
+                    std::sort(keyed.begin(), keyed.end(),
+                              [](const auto &a, const auto &b) { return a.first < b.first; });
+                    for (const auto &[key, site] : keyed)
+                        found[slot].emplace_back(site.Position, site.Strand);
+                });
+                std::vector<enginetest::SiteSet> pieceSites(probes.size());
+                pieces.Search(record, scratch, sites, [&](std::size_t slot, TSitesList &) {
+                    for (sites.First(); sites.Status() != linked::TStatus::EOL; sites.Next())
+                        EXPECT_TRUE(pieceSites[slot]
+                                        .emplace(sites.GetSite().Position,
+                                                 sites.GetSite().Strand == TStrand::tsDirect ? 'd'
+                                                                                             : 'c')
+                                        .second); // each once
+                });
                 for (std::size_t p = 0; p < probes.size(); ++p) {
+                    EXPECT_EQ(pieceSites[p],
+                              enginetest::BruteForceSites(record, probes[p], m,
+                                                          strand != TStrand::tsComplementary,
+                                                          strand != TStrand::tsDirect))
+                        << "pieces of " << probes[p] << " m " << m;
                     expected.Clear();
                     if (record.size() >= static_cast<std::size_t>(words[p].WordSize)) {
                         records.Build(record, words[p].WordSize);

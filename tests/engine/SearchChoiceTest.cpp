@@ -39,23 +39,23 @@ TEST(SearchChoiceTest, PartSeedsWhereTheyPay) {
         bool parts;
     };
     const Case cases[] = {
-        {100000, 20, 2, 5000000, true},  // a probe pool on a bacterial genome
-        {100000, 25, 3, 5000000, true},
-        {100, 20, 2, 1500, false},       // a few probes on a short record
-        {1, 20, 10, 5000000, false},     // m + 2 parts of one base select nothing
-        {20, 20, 2, 5000000, false},     // too few probes to pay for the indexes
+        {100000, 20, 2, 5000000, true}, // a probe pool on a bacterial genome
+        {100000, 25, 3, 5000000, true}, {100, 20, 2, 1500, false}, // a few probes on a short record
+        {1, 20, 10, 5000000, false}, // m + 2 parts of one base select nothing
+        {20, 20, 2, 5000000, false}, // too few probes to pay for the indexes
     };
     for (const Case &c : cases)
-        EXPECT_EQ(SearchByParts(Profile(c.probes, c.length, c.m), c.target, TSearchPath::automatic),
-                  c.parts)
+        EXPECT_EQ(
+            SearchByParts(Profile(c.probes, c.length, c.m), c.target, TSearchPath::automatic, 2),
+            c.parts)
             << c.probes << " x " << c.length << " nt, m = " << c.m << ", " << c.target << " bases";
     TGroupProfile g = Profile(100000, 20, 2);
-    EXPECT_FALSE(SearchByParts(g, 5000000, TSearchPath::votes));
+    EXPECT_FALSE(SearchByParts(g, 5000000, TSearchPath::votes, 2));
     g.PartsPossible = false;
-    EXPECT_FALSE(SearchByParts(g, 5000000, TSearchPath::parts));
+    EXPECT_FALSE(SearchByParts(g, 5000000, TSearchPath::parts, 2));
     // Many shapes on a long record: beyond the memory bound.
     TGroupProfile wide = Profile(100000, 200, 12);
-    EXPECT_FALSE(SearchByParts(wide, 50000000, TSearchPath::automatic));
+    EXPECT_FALSE(SearchByParts(wide, 50000000, TSearchPath::automatic, 2));
 }
 
 // Probes for a run: drawn from the slice with up to m + 1 changes, of many

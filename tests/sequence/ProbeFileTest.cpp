@@ -53,13 +53,15 @@ TEST_F(ProbeFileTest, LettersOtherThanCodesAreRefused) {
         const char *what;
     } cases[] = {
         {"AAGTTGATGCAGATCAATT1\n", 1, "letter \"1\" at column 20"},
-        {"ACGT\nAC GT\n", 2, "byte 0x20 at column 3"},
-        {"ACGT\nACGT \n", 2, "byte 0x20 at column 5"},
+        {"ACGT\nAC GT\n", 2, "blank at column 3"},
+        {"ACGT\nACGT \n", 2, "blank at column 5"},
+        {"ACGT\tA\n", 1, "tab at column 5"},
+        {"ACGT\nAC\x01GT\n", 2, "byte 0x01 at column 3"},
         {"ACGT\n>title\n", 2, "letter \">\" at column 1"},
         {"ACGT\nACXGT\n", 2, "letter \"X\" at column 3"},
         {"ACGT\nxACGT\n", 2, "letter \"x\" at column 1"},
         {"ACGT\nACGU\n", 2, "letter \"U\" at column 4"},
-        {"AC\rGT\n", 1, "byte 0x0D at column 3"},
+        {"AC\rGT\n", 1, "carriage return at column 3"},
         {">p\nACGT\n  ACIGT\n", 3, "letter \"I\" at column 5"},
         {">p\n  ACGT\n>q\nGGx\n", 4, "letter \"x\" at column 3"},
         {">p\nXACGT\nGGXA\n>q\nGGX\n", 5, "letter \"X\" at column 3"},
