@@ -26,9 +26,12 @@ deps-test:
 demo: programs
 	bash examples/run-demo.sh $(BUILD)/bin
 
-# Programs, the energy files they look for and the manual pages under PREFIX.
+# Programs, the energy files they look for and the manual pages under PREFIX,
+# and the Python module where Debian's python3 looks under PREFIX (when
+# pybind11 is installed; see README).
 PREFIX ?= /usr/local
 install: programs
+	cmake --build $(BUILD) -j $(JOBS) --target python-module
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 test-fast: deps-test build

@@ -22,6 +22,11 @@ test_packages=(
   "snakemake:the sharded workflow and its test"
   "librsvg2-bin:rendering heatmaps to PNG in the tests (rsvg-convert)"
   "libxml2-utils:checking that the heatmap is well-formed XML (xmllint)"
+  "pybind11-dev:the Python module (import quintrel)"
+  "python3-pybind11:the Python module (import quintrel)"
+  "python3-dev:the Python module: the interpreter's headers"
+  "python3-pytest:the Python module's tests"
+  "python3-pandas:the Python module's tables as DataFrames, and their tests"
 )
 
 packages=("${demo_packages[@]}")

@@ -170,7 +170,8 @@ run_case() { # name length count max_substitutions m seed [pieces]
     printf '%-11s %3s | %7s %7s %7s %7s | %7s %6s | %8s %6s | %8s %6s | %8s %6s | %8s %8s\n' "$name" "$m" \
         "$kef_s" "$kef_mb" "$t1_s" "$t2_s" "$(ratio "$t1_s" "$t2_s")" "$same" "$bt_s" "$bt_ratio" \
         "$srch_s" "$srch_ratio" "$today_s" "$today_ratio" "$kef_sites" "$bt_sites"
-    if [ "$seqkit" = yes ] && [ -z "$pieces" ] && [ "$m" -le 3 ]; then
+    # seqkit scans the genome once per probe: minutes for a probe pool.
+    if [ "$seqkit" = yes ] && [ -z "$pieces" ] && [ "$m" -le 3 ] && [ "$count" -le 20000 ]; then
         read -r sk_s _ < <(measure seqkit locate -m "$m" -j 1 -f "$work/$name.fa" -o "$work/$name.seqkit" "$work/genome.fa")
         echo "            seqkit locate -m $m -j 1: ${sk_s} s (kef default threads / seqkit: $(ratio "$kef_s" "$sk_s"))"
     fi

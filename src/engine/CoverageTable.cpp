@@ -83,8 +83,8 @@ void WriteCoverageRows(const TCoverageCounts &Counts, const std::vector<TCoverag
     const std::vector<std::uint32_t> order = groups.RowOrder();
     std::string text;
     for (std::size_t i = 0; i < Counts.Indexes(); ++i) {
-        const std::string lead = std::to_string(i) + '\t' + Labels[i].Name + '\t' +
-                                 Labels[i].Sequence + '\t';
+        const std::string lead =
+            std::to_string(i) + '\t' + Labels[i].Name + '\t' + Labels[i].Sequence + '\t';
         for (std::uint32_t g : order) {
             text += lead + std::to_string(groups.Rank(g)) + '\t' + groups.Name(g) + '\t' +
                     std::to_string(groups.Size(g));
@@ -93,7 +93,8 @@ void WriteCoverageRows(const TCoverageCounts &Counts, const std::vector<TCoverag
                 covered += Counts.Hits(i, g, k);
                 text += '\t' + std::to_string(Counts.Hits(i, g, k));
             }
-            text += '\t' + std::to_string(covered) + '\t' + Coverage(covered, groups.Size(g)) + '\n';
+            text +=
+                '\t' + std::to_string(covered) + '\t' + Coverage(covered, groups.Size(g)) + '\n';
             if (text.size() > (1u << 16)) {
                 Write(text);
                 text.clear();
@@ -109,8 +110,8 @@ void WriteInGroupSummary(const TCoverageCounts &Counts, const std::vector<TCover
     const std::uint64_t inside = groups.Size(Group);
     const std::uint64_t outside = groups.Size(0) - inside;
     const std::int32_t m = Counts.Mismatches();
-    Out << "In-group " << groups.Name(Group) << ": " << inside << " records; out-group: "
-        << outside << " records\n";
+    Out << "In-group " << groups.Name(Group) << ": " << inside << " records; out-group: " << outside
+        << " records\n";
     Out << "probe_index\tprobe_name\tprobe";
     for (std::int32_t k = 0; k <= m; ++k)
         Out << "\tin_" << k;

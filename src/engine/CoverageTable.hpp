@@ -47,8 +47,8 @@ private:
     std::vector<std::int32_t> FRanks;
     std::vector<std::uint64_t> FSizes;
     std::unordered_map<std::string, std::uint32_t> FByName;
-    std::vector<std::uint32_t> FMembers;    // the groups of every record, record after record
-    std::vector<std::size_t> FFirst{0};     // record r's groups: [FFirst[r], FFirst[r + 1])
+    std::vector<std::uint32_t> FMembers; // the groups of every record, record after record
+    std::vector<std::size_t> FFirst{0};  // record r's groups: [FFirst[r], FFirst[r + 1])
     std::size_t FWithout = 0;
 };
 

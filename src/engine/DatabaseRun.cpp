@@ -164,6 +164,11 @@ void TDatabaseRun::PlanProbes() {
     }
     TSearchRules rules{FP.Mismatches, FP.GCutoff, FP.Strand, FP.Allowed, FO.Path};
     FPlan = std::make_unique<TRecordSearchPlan>(std::move(searched), rules);
+    for (std::size_t p : FPlan->Scanned()) {
+        const TSearchProbe &probe = FPlan->Probes()[p];
+        FOut << ScannedProbeWarning(static_cast<std::size_t>(probe.Index),
+                                    ProbeWords(probe.Sequence, probe.WordSize));
+    }
 }
 
 void TDatabaseRun::MakeBatches() {
@@ -188,6 +193,8 @@ void TDatabaseRun::MakeBatches() {
 namespace {
 
 void TDatabaseRun::Run() {
+    CheckRunFiles(FP, {{"coverage table", FO.CoverageFile}, {"missed records list", FO.MissedFile}},
+                  {{"database", FO.DatabaseFile}, {"taxonomy file", FO.TaxonomyFile}});
     FBase = ReadDatabase(FO.DatabaseFile);
     AssignLineages();
     PlanProbes();
@@ -382,8 +389,8 @@ void TDatabaseRun::ResultsBlock(std::size_t record, const std::vector<TProbeSite
     }
 }
 
-void TDatabaseRun::SiteRows(std::size_t record, const TProbeSites &probe,
-                            TRecordSearcher &searcher, std::vector<TSiteRow> &rows) const {
+void TDatabaseRun::SiteRows(std::size_t record, const TProbeSites &probe, TRecordSearcher &searcher,
+                            std::vector<TSiteRow> &rows) const {
     const TSequenceRecord &rec = FBase.Records[record];
     const std::string &sequence = FProbes[static_cast<std::size_t>(probe.Index)];
     const auto index = static_cast<std::size_t>(probe.Index);
@@ -429,7 +436,8 @@ std::vector<TCoverageLabel> TDatabaseRun::Labels() const {
 void TDatabaseRun::WriteSummaries() {
     if (FCoverage) {
         FCoverage->WriteLine(CoverageHeader(FP.Mismatches));
-        WriteCoverageRows(*FCounts, Labels(), [this](std::string_view text) { FCoverage->Write(text); });
+        WriteCoverageRows(*FCounts, Labels(),
+                          [this](std::string_view text) { FCoverage->Write(text); });
     }
     if (FInGroup >= 0)
         WriteInGroupSummary(*FCounts, Labels(), static_cast<std::size_t>(FInGroup), FOut);

@@ -3,6 +3,8 @@
 
 #include "engine/RunDriver.hpp"
 #include "sequence/BaseCode.hpp"
+#include "sequence/PairingRule.hpp"
+#include "sequence/SeedVariants.hpp"
 #include "text/Errors.hpp"
 
 #include <algorithm>
@@ -16,11 +18,20 @@ namespace quintrel {
 std::vector<TSeed> ProbeSeeds(std::string_view Probe, std::int32_t Mismatches, TSeedRule Rule) {
     const auto len = static_cast<std::int32_t>(Probe.size());
     std::vector<TSeed> seeds;
+    // A word with IUPAC codes is a seed for each plain word it stands for
+    // (at most one of them lies on a record at a place); a word with a letter
+    // that stands for no base pairs with nothing and seeds nothing.
+    std::vector<std::uint32_t> codes;
     auto add = [&](std::int32_t offset, std::int32_t size) {
         const std::string_view word = Probe.substr(static_cast<std::size_t>(offset),
                                                    static_cast<std::size_t>(size));
-        seeds.push_back({offset, size, static_cast<std::int32_t>(WordCode(word)),
-                         static_cast<std::int32_t>(WordCode(GetComplement(std::string(word))))});
+        if (SeedVariantCount(word) == 0)
+            return;
+        codes.clear();
+        AppendSeedVariants(word, codes);
+        for (std::uint32_t code : codes)
+            seeds.push_back({offset, size, static_cast<std::int32_t>(code),
+                             static_cast<std::int32_t>(ReverseComplementCode(code, word.size()))});
     };
     if (Rule == TSeedRule::Votes) {
         const std::int32_t w = CalculateWordSize(len, Mismatches);
@@ -36,10 +47,7 @@ std::vector<TSeed> ProbeSeeds(std::string_view Probe, std::int32_t Mismatches, T
     const std::int32_t longer = len % (Mismatches + 1);
     for (std::int32_t piece = 0, offset = 0; piece <= Mismatches; ++piece) {
         const std::int32_t full = size + (piece < longer ? 1 : 0);
-        const std::int32_t used = std::min(full, 10);
-        if (!SearchBadBases(Probe.substr(static_cast<std::size_t>(offset),
-                                         static_cast<std::size_t>(used))))
-            add(offset, used);
+        add(offset, std::min(full, 10));
         offset += full;
     }
     return seeds;
@@ -54,13 +62,11 @@ std::int32_t PairingMismatches(std::string_view Record, std::string_view Probe, 
     std::int32_t mismatches = 0;
     if (direct) { // the probe pairs with the strand opposite a copy of itself
         for (std::size_t i = 0; i < len; ++i)
-            mismatches += BaseCode(Probe[i]) < 0 || section[i] != Probe[i];
+            mismatches += !PairsWithTarget(Probe[i], section[i]);
         return mismatches;
     }
-    for (std::size_t i = 0; i < len; ++i) { // the section is the probe's reverse complement
-        const int code = BaseCode(Probe[i]);
-        mismatches += code < 0 || section[len - 1 - i] != "TGCA"[code < 0 ? 0 : code];
-    }
+    for (std::size_t i = 0; i < len; ++i) // the section is the probe's reverse complement
+        mismatches += !PairsWithSite(Probe[i], section[len - 1 - i]);
     return mismatches;
 }
 
@@ -69,25 +75,36 @@ TProbeSeedIndex::TProbeSeedIndex(TStrand Strand, TSeedRule Rule, std::int32_t Mi
       FRule(Rule), FMismatches(Mismatches) {}
 
 std::size_t TProbeSeedIndex::Add(std::string Probe, std::int32_t HitCutoff, TProbeWords Words) {
-    std::vector<TSeed> seeds = ProbeSeeds(Probe, FMismatches, FRule);
+    // A probe too degenerate to look up seeds nothing: its caller scans for it.
+    std::vector<TSeed> seeds =
+        Words.Scan ? std::vector<TSeed>{} : ProbeSeeds(Probe, FMismatches, FRule);
     for (const TSeed &seed : seeds)
         if (seed.Size < 1 || seed.Size > 12 || seed.Offset > 255)
             throw UsageError("a probe's seeds do not fit the probe-side index");
     if (FProbes.size() >= (1u << 23))
         throw UsageError("more probes than the probe-side index holds");
     // The bases a record section must hold to pair with the probe: a copy of
-    // it, or its reverse complement; a letter other than A, C, G, T pairs
-    // with nothing, so it wants a character no record holds.
-    std::string direct = Probe, complementary(Probe.size(), '\0');
-    direct.resize((Probe.size() + 15) / 16 * 16, '\0');
-    complementary.resize(direct.size(), '\0');
-    for (std::size_t i = 0; i < Probe.size(); ++i) {
-        const int code = BaseCode(Probe[i]);
-        if (code < 0)
-            direct[i] = '\0';
-        complementary[Probe.size() - 1 - i] = code < 0 ? '\0' : "TGCA"[code];
+    // it, or its reverse complement. A letter of one base is compared as the
+    // base; a degenerate one wants a character no record holds and is listed
+    // in Open with its set (PairingRule.hpp); any other letter pairs with
+    // nothing and wants a character no record holds.
+    const std::size_t len = Probe.size();
+    std::string direct((len + 15) / 16 * 16, '\0'), complementary(direct.size(), '\0');
+    std::vector<std::pair<std::uint32_t, std::uint8_t>> openDirect, openComplementary;
+    for (std::size_t i = 0; i < len; ++i) {
+        const unsigned set = ProbeBaseSet(Probe[i]);
+        const unsigned partner = ComplementBaseSet(set);
+        const auto back = static_cast<std::uint32_t>(len - 1 - i);
+        if (BaseSetSize(set) == 1) {
+            direct[i] = BaseOfSet(set);
+            complementary[back] = BaseOfSet(partner);
+        } else if (set != 0) {
+            openDirect.emplace_back(static_cast<std::uint32_t>(i), static_cast<std::uint8_t>(set));
+            openComplementary.emplace_back(back, static_cast<std::uint8_t>(partner));
+        }
     }
-    FProbes.push_back({std::move(Probe), std::move(direct), std::move(complementary), HitCutoff,
+    FProbes.push_back({std::move(Probe), std::move(direct), std::move(complementary),
+                       std::move(openDirect), std::move(openComplementary), HitCutoff,
                        std::move(Words), std::move(seeds)});
     return FProbes.size() - 1;
 }
@@ -164,6 +181,10 @@ double TProbeSeedIndex::VotesPerBase() const {
 inline bool TProbeSeedIndex::TooManyMismatches(const TProbe &Probe, std::uint32_t Strand,
                                                std::string_view Record, std::int64_t Start) const {
     const std::string &want = Strand == 0 ? Probe.Direct : Probe.Complementary;
+    const auto &open = Strand == 0 ? Probe.OpenDirect : Probe.OpenComplementary;
+    // Degenerate positions count as mismatches below until they are paired
+    // at the end: the early exit allows for them.
+    const std::int32_t budget = FMismatches + static_cast<std::int32_t>(open.size());
     const std::size_t len = Probe.Sequence.size();
     const std::size_t at = Strand == 0 ? static_cast<std::size_t>(Start - 1)
                                        : Record.size() - static_cast<std::size_t>(Start) - len + 1;
@@ -183,12 +204,14 @@ inline bool TProbeSeedIndex::TooManyMismatches(const TProbe &Probe, std::uint32_
         differ = (differ & 0x3333u) + (differ >> 2 & 0x3333u);
         differ = (differ + (differ >> 4)) & 0x0f0fu;
         mismatches += static_cast<std::int32_t>((differ + (differ >> 8)) & 0x1fu);
-        if (mismatches > FMismatches)
+        if (mismatches > budget)
             return true;
     }
 #endif
     for (; i < len; ++i)
         mismatches += section[i] != want[i];
+    for (const auto &[at, set] : open)
+        mismatches -= (TargetBaseSet(section[at]) & set) != 0 ? 1 : 0;
     return mismatches > FMismatches;
 }
 
@@ -264,8 +287,9 @@ void TProbeSeedIndex::GroupVotes(TSeedScratch &Scratch) const {
 
 std::uint64_t TProbeSeedIndex::OrderKey(std::string_view Record, std::size_t Slot,
                                         const TSite &Site) const {
-    // The word whose vote brought the start to its cutoff in HashProbe's
-    // order: the HitCutoff-th of the probe's words that lie on the record.
+    // The word code whose vote brought the start to its cutoff in HashProbe's
+    // order: the HitCutoff-th of the probe's codes that lie on the record (of
+    // a degenerate word's codes, at most one lies there).
     const std::uint32_t strand = Site.Strand == TStrand::tsDirect ? 0 : 1;
     const std::int64_t start = Site.Position;
     const TProbe &probe = FProbes[Slot];
@@ -275,7 +299,7 @@ std::uint64_t TProbeSeedIndex::OrderKey(std::string_view Record, std::size_t Slo
         strand == 0 ? probe.Words.Direct : probe.Words.Complementary;
     std::int32_t votes = 0;
     for (std::size_t i = 0; i < words.size(); ++i) {
-        const auto shift = static_cast<std::int64_t>(i);
+        const auto shift = static_cast<std::int64_t>(probe.Words.Shift[i]);
         const std::int64_t place = strand == 0 ? start + shift : n - w - shift + 2 - start;
         const std::string_view word = Record.substr(static_cast<std::size_t>(place - 1),
                                                     static_cast<std::size_t>(w));

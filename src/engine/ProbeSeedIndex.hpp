@@ -44,15 +44,15 @@ enum class TSeedRule : std::uint8_t { Votes, Pieces };
 
 // The seeds of a probe under a rule: with Votes every word of the probe's
 // word size for Mismatches (CalculateWordSize); with Pieces Mismatches + 1
-// side by side, as long as the probe allows up to 10 bases, leaving out those
-// holding a letter other
-// than A, C, G, T (which pairs with nothing). The one place that decides what
-// a probe is seeded from.
+// side by side, as long as the probe allows up to 10 bases. A word with IUPAC
+// codes gives a seed for each plain word it stands for (AppendSeedVariants);
+// one holding a letter that stands for no base (which pairs with nothing) is
+// left out. The one place that decides what a probe is seeded from.
 std::vector<TSeed> ProbeSeeds(std::string_view Probe, std::int32_t Mismatches, TSeedRule Rule);
 
 // The mismatches Compare counts between the probe and the strand of the
-// record that pairs with it at the site, when neither holds an "X" (at most
-// that count otherwise): a quick first check of a candidate.
+// record that pairs with it at the site (PairingRule.hpp), when neither holds
+// an "X" (at most that count otherwise): a quick first check of a candidate.
 std::int32_t PairingMismatches(std::string_view Record, std::string_view Probe, const TSite &Site);
 
 // What a thread keeps from record to record while it streams records.
@@ -70,7 +70,8 @@ public:
 
     // Adds a probe and returns its slot. Its seeds are those of the index's
     // rule, of 1 to 12 bases; `Words` and `HitCutoff` are those of its vote
-    // search, which set the candidates' order.
+    // search, which set the candidates' order. A probe too degenerate to look
+    // up (Words.Scan) holds a slot and seeds nothing: its caller scans for it.
     std::size_t Add(std::string Probe, std::int32_t HitCutoff, TProbeWords Words);
     // Lays out the index; call once, after the last Add.
     void Finish();
@@ -96,6 +97,8 @@ private:
     struct TProbe {
         std::string Sequence;
         std::string Direct, Complementary; // what a section must hold to pair, by strand
+        // Degenerate positions of Direct and Complementary: (place, base set).
+        std::vector<std::pair<std::uint32_t, std::uint8_t>> OpenDirect, OpenComplementary;
         std::int32_t HitCutoff = 0;
         TProbeWords Words;
         std::vector<TSeed> Seeds;

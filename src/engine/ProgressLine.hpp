@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <ostream>
 #include <string>
-#include <utility>
 #include <unistd.h>
+#include <utility>
 
 namespace quintrel {
 
@@ -16,8 +16,8 @@ namespace quintrel {
 class TProgressLine {
 public:
     TProgressLine(std::ostream *Out, std::string Noun, std::size_t Items)
-        : FOut(Out), FNoun(std::move(Noun)), FItems(Items), FStart(std::chrono::steady_clock::now()),
-          FSharesTerminal(isatty(STDOUT_FILENO) != 0) {}
+        : FOut(Out), FNoun(std::move(Noun)), FItems(Items),
+          FStart(std::chrono::steady_clock::now()), FSharesTerminal(isatty(STDOUT_FILENO) != 0) {}
 
     void Show(std::size_t Done, double Fraction) {
         if (!FOut)

@@ -3,7 +3,6 @@
 #include "engine/RecordSearch.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 #include <map>
 
 namespace quintrel {
@@ -12,7 +11,8 @@ TRecordSearchPlan::TRecordSearchPlan(std::vector<TSearchProbe> Probes, const TSe
     : FProbes(std::move(Probes)), FRules(Rules),
       // Only the vote search finds the candidates of more mismatches, which
       // allsites scores; the pieces find the others with fewer lookups.
-      FIndex(Rules.Strand, Rules.Allowed == TAllowed::allsites ? TSeedRule::Votes : TSeedRule::Pieces,
+      FIndex(Rules.Strand,
+             Rules.Allowed == TAllowed::allsites ? TSeedRule::Votes : TSeedRule::Pieces,
              Rules.Mismatches) {
     std::map<std::int32_t, std::size_t> groupOf;
     for (std::size_t p = 0; p < FProbes.size(); ++p) {
@@ -24,6 +24,8 @@ TRecordSearchPlan::TRecordSearchPlan(std::vector<TSearchProbe> Probes, const TSe
         group.Members.push_back(p);
         group.Words.push_back(ProbeWords(probe.Sequence, probe.WordSize));
         group.WordCount += group.Words.back().Direct.size();
+        if (group.Words.back().Scan)
+            FScanned.push_back(p);
         FIndex.Add(probe.Sequence, probe.HitCutoff, group.Words.back());
     }
     FIndex.Finish();
@@ -42,7 +44,6 @@ bool TRecordSearchPlan::ProbePath(std::size_t Length) const {
     double recordSide = votes;
     for (const TGroup &group : FGroups)
         recordSide += 6.0 * n + 4.0 * static_cast<double>(group.WordCount);
-    if (std::getenv("KEF_PATH_TEST")) return std::getenv("KEF_PATH_TEST")[0] == 80;
     return probeSide <= recordSide;
 }
 
@@ -60,7 +61,8 @@ const std::vector<TProbeSites> &TRecordSearcher::Search(std::string_view Record)
     else
         for (const TRecordSearchPlan::TGroup &group : groups)
             SearchRecordPath(group, Record);
-    if (groups.size() > 1)
+    SearchScanned(Record);
+    if (groups.size() > 1 || !FPlan.Scanned().empty())
         std::sort(FFound.begin(), FFound.end(),
                   [](const TProbeSites &a, const TProbeSites &b) { return a.Index < b.Index; });
     return FFound;
@@ -94,9 +96,22 @@ void TRecordSearcher::SearchRecordPath(const TRecordSearchPlan::TGroup &Group,
     const auto length = static_cast<std::int32_t>(Record.size());
     for (std::size_t m = 0; m < Group.Members.size(); ++m) {
         const TSearchProbe &probe = FPlan.Probes()[Group.Members[m]];
+        if (Group.Words[m].Scan)
+            continue; // SearchScanned's
         FSites.Clear();
         HashProbe(FVotes, probe.Sequence, Group.Words[m], FIndex, length, probe.HitCutoff,
                   FPlan.Rules().Strand, FSites);
+        if (FSites.Count() > 0)
+            Verify(probe, Record, FSites);
+    }
+}
+
+void TRecordSearcher::SearchScanned(std::string_view Record) {
+    for (std::size_t p : FPlan.Scanned()) {
+        const TSearchProbe &probe = FPlan.Probes()[p];
+        FSites.Clear();
+        ScanProbe(probe.Sequence, Record, probe.WordSize, probe.HitCutoff, FPlan.Rules().Strand,
+                  FSites);
         if (FSites.Count() > 0)
             Verify(probe, Record, FSites);
     }
@@ -121,8 +136,8 @@ void TRecordSearcher::Verify(const TSearchProbe &Probe, std::string_view Record,
         FLoaded = true;
     }
     FHybSites.Clear();
-    KefHybridization(FDna, kept, Probe.Sequence, Probe.Index, rules.Mismatches,
-                     rules.GCutoff, rules.Allowed, TResultStorage::rsAllSites, FHybSites);
+    KefHybridization(FDna, kept, Probe.Sequence, Probe.Index, rules.Mismatches, rules.GCutoff,
+                     rules.Allowed, TResultStorage::rsAllSites, FHybSites);
     if (FHybSites.Count() == 0)
         return;
     TProbeSites found{Probe.Index, {}};

@@ -57,6 +57,9 @@ public:
     const std::vector<TGroup> &Groups() const { return FGroups; }
     const TProbeSeedIndex &Index() const { return FIndex; }
     const TSearchRules &Rules() const { return FRules; }
+    // Probes too degenerate to look up (TProbeWords::Scan), into Probes():
+    // neither path finds them; they are scanned start by start.
+    const std::vector<std::size_t> &Scanned() const { return FScanned; }
     // Whether a record of `Length` bases is searched by the probe path.
     bool ProbePath(std::size_t Length) const;
 
@@ -65,6 +68,7 @@ private:
     TSearchRules FRules;
     std::vector<TGroup> FGroups;
     TProbeSeedIndex FIndex;
+    std::vector<std::size_t> FScanned;
 };
 
 // The sites of one probe in one record, as KefHybridization accepts them
@@ -87,6 +91,7 @@ public:
 private:
     void SearchProbePath(std::string_view Record);
     void SearchRecordPath(const TRecordSearchPlan::TGroup &Group, std::string_view Record);
+    void SearchScanned(std::string_view Record);
     void Verify(const TSearchProbe &Probe, std::string_view Record, TSitesList &Candidates);
 
     const TRecordSearchPlan &FPlan;
@@ -94,7 +99,7 @@ private:
     bool FLoaded = false; // FDna holds the current record
     TVoteTable FVotes;
     TSitesList FSites;
-    TSitesList FKept; // candidates within the mismatches
+    TSitesList FKept;                                       // candidates within the mismatches
     std::vector<std::pair<std::uint64_t, THybSite>> FKeyed; // sites by order key
     THybSitesList FHybSites;
     TSeedScratch FScratch;

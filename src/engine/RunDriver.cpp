@@ -218,16 +218,20 @@ void CheckDraftLength(const std::string &FileName, std::int64_t Length, TStrand 
                              "target without -DRAFT");
 }
 
-void RefuseOutputsOverInputs(const TKEFparameters &P) {
-    std::vector<TRunFile> inputs{{"target list", P.DNAListFileName},
+void CheckRunFiles(const TKEFparameters &P, std::vector<TRunFile> Outputs,
+                   std::vector<TRunFile> Inputs) {
+    Outputs.insert(Outputs.begin(), {{"results file", P.ResultsFile},
+                                     {"sites table", P.SitesFile},
+                                     {"BED file", P.BedFile}});
+    Inputs.insert(Inputs.end(), {{"target list", P.DNAListFileName},
                                  {"probe file", P.ProbeFile},
                                  {"energy file", P.NNFile},
-                                 {"initiation energy file", P.NNInitFile}};
+                                 {"initiation energy file", P.NNInitFile}});
     for (const std::string &target : P.DNAFileList)
-        inputs.push_back({"target", target});
-    RefuseOutputsOverInputs(
-        {{"results file", P.ResultsFile}, {"sites table", P.SitesFile}, {"BED file", P.BedFile}},
-        inputs);
+        Inputs.push_back({"target", target});
+    RefuseOutputsOverInputs(Outputs, Inputs);
+    CheckMismatchEnergyFile(P.NNFile);
+    CheckMismatchInitFile(P.NNInitFile);
 }
 
 std::ostream *ProgressIfTerminal() {
@@ -329,9 +333,9 @@ struct TWorker {
 class TKefRun {
 public:
     TKefRun(const TProbes &Probes, const TKEFparameters &P, std::ostream &Out, bool Draft,
-            std::ostream *Progress)
+            std::ostream *Progress, const TRunSources &Sources = {})
         : FProbes(Probes), FP(P), FOut(Out), FDraft(Draft),
-          FProgress(Progress, "target", P.DNAFileList.size()) {}
+          FProgress(Progress, "target", P.DNAFileList.size()), FSources(Sources) {}
 
     void Run();
 
@@ -358,6 +362,7 @@ private:
     std::ostream &FOut;
     const bool FDraft;
     TProgressLine FProgress;
+    const TRunSources FSources;
     std::vector<TProbePlan> FPlans;
     // Probe indexes by word size, sizes in order of first use.
     std::vector<std::pair<std::int32_t, std::vector<std::int32_t>>> FGroups;
@@ -378,9 +383,7 @@ private:
 };
 
 void TKefRun::Run() {
-    RefuseOutputsOverInputs(FP);
-    CheckMismatchEnergyFile(FP.NNFile);
-    CheckMismatchInitFile(FP.NNInitFile);
+    CheckRunFiles(FP);
     PlanProbes();
     const std::size_t threads = ThreadsFor(FP.Threads);
     FThreadCount = threads;
@@ -389,7 +392,8 @@ void TKefRun::Run() {
     for (std::size_t i = 0; i < threads; ++i)
         FWorkers.push_back(std::make_unique<TWorker>(FP.NNFile, FP.NNInitFile));
     OutputWriter arch(FP.ResultsFile);
-    TSiteTables tables(FP.SitesFile, FP.BedFile, FP.Conditions.Temperature.has_value());
+    TSiteTables tables(FP.SitesFile, FP.BedFile, FP.Conditions.Temperature.has_value(),
+                       FSources.Rows);
     PrintHeader(arch, FP);
     try {
         for (std::size_t i = 1; i < threads; ++i)
@@ -559,9 +563,7 @@ void TKefRun::PlanProbes() {
         if (plan.Searched) {
             plan.Words = ProbeWords(probe, plan.WordSize);
             if (plan.Words.Scan)
-                FOut << "Warning: probe " << i << " is searched start by start, more slowly: its "
-                     << plan.WordSize << "-letter words stand for " << plan.Words.Variants
-                     << " plain words, more than " << kMaxExtraSeedWords << " beyond one a word\n";
+                FOut << ScannedProbeWarning(i, plan.Words);
             // Probes the part seeds cannot take (non-bases, IUPAC codes, too
             // degenerate to seed) are kept apart, for the votes or the scan.
             const bool parts = FP.Allowed != TAllowed::allsites && len >= FP.Mismatches + 2 &&
@@ -585,7 +587,7 @@ std::unique_ptr<TTargetJob> TKefRun::Load(std::int32_t n, const std::string &pat
     job->Serial = ++FSerial;
     job->FileName = path;
     try {
-        job->File = ReadSequenceFile(path);
+        job->File = FSources.ReadTarget ? FSources.ReadTarget(path) : ReadSequenceFile(path);
         const std::vector<TSequenceRecord> &records = job->File.Records;
         for (std::size_t r = 0; r < records.size(); ++r) {
             if (records[r].Length > 0)
@@ -680,10 +682,10 @@ void TKefRun::Write(TTargetJob &job, OutputWriter &arch, TSiteTables &tables) {
         }
         if (sites[i].empty())
             continue;
-        const TProbeOutput out = ProbeOutput(noProbe, job, sites[i], tables.Wanted());
+        TProbeOutput out = ProbeOutput(noProbe, job, sites[i], tables.Wanted());
         if (!out.Line.empty())
             arch.WriteLine(out.Line);
-        tables.Write(out.Rows);
+        tables.Write(std::move(out.Rows));
     }
     FOut << " OK \n";
 }
@@ -776,6 +778,7 @@ TProbeOutput TKefRun::ProbeOutput(std::int32_t noProbe, const TTargetJob &job,
             continue;
         const TSequenceRecord &record = file.Records[f.Record];
         TSiteRow row;
+        row.TargetNumber = job.Number;
         row.TargetFile = job.FileName;
         row.Record = record.Name;
         row.ProbeIndex = noProbe;
@@ -802,6 +805,11 @@ TProbeOutput TKefRun::ProbeOutput(std::int32_t noProbe, const TTargetJob &job,
 
 void RunKef(const TProbes &Probes, const TKEFparameters &KEFparameters, std::ostream &Out) {
     TKefRun(Probes, KEFparameters, Out, false, ProgressIfTerminal()).Run();
+}
+
+void RunKefWithSources(const TProbes &Probes, const TKEFparameters &KEFparameters,
+                       std::ostream &Out, const TRunSources &Sources) {
+    TKefRun(Probes, KEFparameters, Out, false, nullptr, Sources).Run();
 }
 
 void RunKefDraft(const TProbes &Probes, const TKEFparameters &KEFparameters, std::ostream &Out) {

@@ -3,12 +3,16 @@
 #pragma once
 
 #include "engine/SearchChoice.hpp"
+#include "engine/SiteTables.hpp"
 #include "hybrid/RunTypes.hpp"
+#include "sequence/SequenceFile.hpp"
+#include "text/FileIdentity.hpp"
 #include "text/OutputWriter.hpp"
 #include "text/TextFile.hpp"
 #include "thermo/Conditions.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -92,10 +96,13 @@ void AppendSiteGroup(std::string &LongLine, TResultsFormat Format, std::int32_t 
 std::string SiteLine(TResultsFormat Format, std::int32_t NoSites, std::int32_t NoProbe,
                      const std::string &Probe, const std::string &LongLine);
 
-// IoError when the results file, the sites table or the BED file names an
-// input of the run (target list, probe file, energy files, a target) or
-// another of the three; run before anything is written.
-void RefuseOutputsOverInputs(const TKEFparameters &KEFparameters);
+// Checks the files of a run before anything is written: the energy files
+// field by field (InputError naming the file and line), and that no output
+// (results file, sites table, BED file, and the `Outputs` a mode adds) names
+// an input (target list, probe file, energy files, every target, and the
+// `Inputs` a mode adds) or another output (IoError naming both).
+void CheckRunFiles(const TKEFparameters &KEFparameters, std::vector<TRunFile> Outputs = {},
+                   std::vector<TRunFile> Inputs = {});
 
 // Searches every probe in every target and writes the results file (and the
 // sites table and BED file when named). The files are complete or absent
@@ -113,6 +120,17 @@ void RefuseOutputsOverInputs(const TKEFparameters &KEFparameters);
 // how many. While the run lasts, standard error, when it is a terminal, gets
 // one line redrawn in place (targets done, elapsed time, time left).
 void RunKef(const TProbes &Probes, const TKEFparameters &KEFparameters, std::ostream &Out);
+
+// What a caller that holds a run in memory (the Python module) puts in place
+// of files: the reader of each target named in DNAFileList, and the taker of
+// the sites table's rows, in table order.
+struct TRunSources {
+    std::function<TSequenceFile(const std::string &Name)> ReadTarget; // empty: ReadSequenceFile
+    TSiteRowSink Rows; // empty: rows go only to the files named
+};
+// RunKef with targets and rows through Sources; no progress line is drawn.
+void RunKefWithSources(const TProbes &Probes, const TKEFparameters &KEFparameters,
+                       std::ostream &Out, const TRunSources &Sources);
 // The same search over one sequence made of the strands to search (direct,
 // a non-base joint, reverse complement); the target blocks have no length line.
 void RunKefDraft(const TProbes &Probes, const TKEFparameters &KEFparameters, std::ostream &Out);

@@ -247,6 +247,13 @@ TProbeWords ProbeWords(std::string_view Probe, std::int32_t WordSize, std::uint6
     return words;
 }
 
+std::string ScannedProbeWarning(std::size_t Index, const TProbeWords &Words) {
+    return "Warning: probe " + std::to_string(Index) +
+           " is searched start by start, more slowly: its " + std::to_string(Words.WordSize) +
+           "-letter words stand for " + std::to_string(Words.Variants) +
+           " plain words, more than " + std::to_string(kMaxExtraSeedWords) + " beyond one a word\n";
+}
+
 namespace {
 // Pairing of one strand's sections with the probe, letter by letter: Set[j]
 // is the set of target bases section letter j may be.

@@ -87,6 +87,9 @@ constexpr std::uint64_t kMaxExtraSeedWords = 4096;
 TProbeWords ProbeWords(std::string_view Probe, std::int32_t WordSize,
                        std::uint64_t MaxExtra = kMaxExtraSeedWords);
 
+// The warning that names probe `Index` as searched start by start.
+std::string ScannedProbeWarning(std::size_t Index, const TProbeWords &Words);
+
 // The candidates HashProbe would give a probe, found without word lookups:
 // every start at which at least HitCutoff of the probe's words of WordSize
 // letters pair letter by letter with Target (PairingRule.hpp), appended to

@@ -69,7 +69,8 @@ void SiteThermodynamics(TOligoMismatch &Model, const std::string &ScoredProbe,
 }
 
 TSiteTables::TSiteTables(const std::string &SitesFile, const std::string &BedFile,
-                         bool WithTemperature) {
+                         bool WithTemperature, TSiteRowSink Sink)
+    : FSink(std::move(Sink)) {
     if (!SitesFile.empty()) {
         FSites = std::make_unique<OutputWriter>(SitesFile);
         FSites->WriteLine(SitesTableHeader(WithTemperature));
@@ -78,13 +79,15 @@ TSiteTables::TSiteTables(const std::string &SitesFile, const std::string &BedFil
         FBed = std::make_unique<OutputWriter>(BedFile);
 }
 
-void TSiteTables::Write(const std::vector<TSiteRow> &Rows) {
+void TSiteTables::Write(std::vector<TSiteRow> &&Rows) {
     for (const TSiteRow &row : Rows) {
         if (FSites)
             FSites->WriteLine(SitesTableLine(row));
         if (FBed)
             FBed->WriteLine(BedLine(row));
     }
+    if (FSink && !Rows.empty())
+        FSink(std::move(Rows));
 }
 
 void TSiteTables::Commit(const std::vector<OutputWriter *> &With) {

@@ -9,6 +9,7 @@
 #include "thermo/Conditions.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,7 @@ struct TSiteRow {
     // and the fraction of strands bound.
     std::optional<double> GibbsT;
     double Bound = 0.0;
+    std::int32_t TargetNumber = 0; // 1-based, in target-list order
 };
 
 // The header line of the sites table (no line end); with a temperature in
@@ -61,15 +63,21 @@ void ForwardSpan(TStrand Strand, std::int64_t Position, std::int64_t ProbeLength
 void SiteThermodynamics(TOligoMismatch &Model, const std::string &ScoredProbe,
                         const TConditions &Conditions, double Conc, TSiteRow &Row);
 
+// Takes the rows of a run in table order, for callers that keep them in
+// memory instead of in a file (the Python module).
+using TSiteRowSink = std::function<void(std::vector<TSiteRow> &&Rows)>;
+
 // The sites table and the BED file of one run, each written only when its
-// path is not empty; complete or absent like the results file.
+// path is not empty; complete or absent like the results file. A sink, when
+// given, gets the same rows as well.
 class TSiteTables {
 public:
     TSiteTables(const std::string &SitesFile, const std::string &BedFile,
-                bool WithTemperature = false);
-    // Whether either file is written (rows need not be made otherwise).
-    bool Wanted() const { return FSites || FBed; }
-    void Write(const std::vector<TSiteRow> &Rows);
+                bool WithTemperature = false, TSiteRowSink Sink = {});
+    // Whether rows are wanted at all (they need not be made otherwise).
+    bool Wanted() const { return FSites || FBed || FSink; }
+    void Write(std::vector<TSiteRow> &&Rows);
+    void Write(const std::vector<TSiteRow> &Rows) { Write(std::vector<TSiteRow>(Rows)); }
     // Commits the run's other outputs (null entries skipped) together with
     // both tables: all of them, or none.
     void Commit(const std::vector<OutputWriter *> &With);
@@ -77,6 +85,7 @@ public:
 private:
     std::unique_ptr<OutputWriter> FSites;
     std::unique_ptr<OutputWriter> FBed;
+    TSiteRowSink FSink;
 };
 
 } // namespace quintrel

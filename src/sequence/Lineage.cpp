@@ -53,7 +53,8 @@ TTaxonomyMap ReadTaxonomyMap(const std::string &FileName) {
             continue;
         const std::size_t tab = line.find('\t');
         if (tab == std::string_view::npos)
-            throw InputError(FileName, n, "a taxonomy map line needs a record id, a tab and a lineage");
+            throw InputError(FileName, n,
+                             "a taxonomy map line needs a record id, a tab and a lineage");
         const std::string id(TrimBlanks(line.substr(0, tab)));
         const std::string_view lineage = TrimBlanks(line.substr(tab + 1));
         if (id.empty())

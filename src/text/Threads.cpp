@@ -24,7 +24,7 @@ std::int32_t UsableCores() {
 }
 
 std::size_t ThreadsFor(std::int32_t Asked) {
-    return static_cast<std::size_t>(Asked > 0 ? Asked : UsableCores());
+    return static_cast<std::size_t>(Asked > 0 ? std::min(Asked, kMaxThreads) : UsableCores());
 }
 
 void ForEachSlice(std::size_t Count, std::size_t Threads,

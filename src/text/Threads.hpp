@@ -12,7 +12,13 @@ namespace quintrel {
 // system's cpuset grants), at least 1.
 std::int32_t UsableCores();
 
-// The threads a run works on: `Asked` when it is 1 or more, else UsableCores().
+// Threads a run starts at most, whatever it is asked: each holds its own
+// working copies, and past the cores more of them only cost memory, which a
+// count of millions (a mistyped -THREADS) would exhaust.
+inline constexpr std::int32_t kMaxThreads = 1024;
+
+// The threads a run works on: `Asked` when it is 1 or more (kMaxThreads at
+// most), else UsableCores().
 std::size_t ThreadsFor(std::int32_t Asked);
 
 // Calls Work(slice, begin, end) for consecutive slices of items [0, Count),

@@ -160,6 +160,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "an input of this run" +
                         kNoWrite,
                     {{"shards.txt", "sorvel-kef-compressed.txt\n"}}},
+        RefusedCase{"DatabaseCoverageOverDatabase", "kef",
+                    "-DATABASE lambda.fa -PROBEFILE probes.txt -COVERAGEFILE ./lambda.fa", 1,
+                    "kef: ./lambda.fa: the coverage table would overwrite the database lambda.fa, "
+                    "an input of this run" + kNoWrite},
+        RefusedCase{"DatabaseMissedListOverResults", "kef",
+                    "-DATABASE lambda.fa -PROBEFILE probes.txt -RESULTSFILE r.kef "
+                    "-MISSEDFILE ./r.kef -INGROUP x",
+                    1,
+                    "kef: ./r.kef: the missed records list would overwrite the results file r.kef" +
+                        kNoWrite},
+        RefusedCase{"DatabaseEmptyEnergyFile", "kef",
+                    "-DATABASE lambda.fa -PROBEFILE probes.txt -COVERAGEFILE c.tsv -NNFILE e.txt",
+                    1, "kef: e.txt: the file is empty; no nearest-neighbour rows\n",
+                    {{"e.txt", ""}}},
         RefusedCase{"SorvelTableOverResultsFile", "sorvel",
                     kSorvel + "-GLOBALFILE sorvel-kef-compressed.txt", 1,
                     "sorvel: sorvel-kef-compressed.txt: the global table would overwrite the "

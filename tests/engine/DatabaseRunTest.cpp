@@ -166,6 +166,57 @@ TEST_F(DatabaseRunTest, CoverageRowsEqualABruteForceCountPerRecord) {
     }
 }
 
+// Degenerate and lower-case probes, one with more codes than a probe has
+// words, and one too degenerate to look up (scanned start by start): the
+// coverage equals the brute-force count on both paths, and both paths write
+// the same results.
+TEST_F(DatabaseRunTest, DegenerateProbesCoverAsTheBruteForceCounts) {
+    const std::vector<TRecord> records = Records();
+    const std::string lambda = LambdaBases();
+    // A code that holds the base it replaces: every probe keeps its site.
+    const auto holding = [](char base, bool lower) {
+        const char code = base == 'A' ? 'R' : base == 'C' ? 'Y' : base == 'G' ? 'K' : 'W';
+        return lower ? static_cast<char>(code - 'A' + 'a') : code;
+    };
+    probes_ = {lambda.substr(100, 20), lambda.substr(700, 22), lambda.substr(1200, 18),
+               lambda.substr(1300, 20)};
+    probes_[0][3] = holding(probes_[0][3], false), probes_[0][9] = 'N';
+    probes_[0][15] = holding(probes_[0][15], true);
+    probes_[1].replace(8, 3, "NNN");
+    for (char &c : probes_[2])
+        c = static_cast<char>(c - 'A' + 'a');
+    probes_[2][5] = 'n';
+    probes_[3].replace(4, 8, "NNNNNNNN");
+    std::string file;
+    for (std::size_t i = 0; i < probes_.size(); ++i)
+        file += ">P" + std::to_string(i) + "\n" + probes_[i] + "\n";
+    p_.ProbeFile = dir_.Write("probes.fa", file);
+    ReadProbes(p_, probes_);
+    TDatabaseOptions o;
+    o.DatabaseFile = dir_.Write("db.fa", Fasta(records));
+    o.CoverageFile = dir_.File("coverage.tsv");
+    for (int m : {0, 1, 2}) {
+        p_.Mismatches = m;
+        std::string results;
+        for (TRecordSearchPath path :
+             {TRecordSearchPath::ProbeIndex, TRecordSearchPath::RecordIndex}) {
+            o.Path = path;
+            TKEFparameters p = p_;
+            p.ResultsFile = dir_.File("r.kef");
+            const std::string out = Run(o, p);
+            EXPECT_EQ(Slurp(o.CoverageFile), ExpectedCoverage(records, probes_, m)) << "m " << m;
+            EXPECT_NE(out.find("Warning: probe 3 is searched start by start"), std::string::npos)
+                << out;
+            if (results.empty())
+                results = Slurp(p.ResultsFile);
+            else
+                EXPECT_EQ(Slurp(p.ResultsFile), results) << "m " << m;
+        }
+        for (const std::string &probe : probes_) // sites were found
+            EXPECT_NE(results.find("\\" + probe + "\\"), std::string::npos) << probe;
+    }
+}
+
 TEST_F(DatabaseRunTest, ALineageMapTakesThePlaceOfTheHeaders) {
     std::vector<TRecord> records = Records();
     std::string map;

@@ -52,15 +52,16 @@ TEST(KefDatabaseCommandTest, CoverageSummaryAndMissedRecords) {
                          "0\tEUB338\tGCTGCCTCCCGTAGGAGT\t1\t0\t1\t1.0000\t0\t1\t1\n"),
               std::string::npos)
         << o.out;
-    EXPECT_EQ(Slurp(dir.File("c.tsv")),
-              "probe_index\tprobe_name\tprobe\trank\tgroup\trecords\thit_0\thit_1\tcovered\tcoverage\n"
-              "0\tEUB338\tGCTGCCTCCCGTAGGAGT\t0\tall\t3\t1\t1\t2\t0.6667\n"
-              "0\tEUB338\tGCTGCCTCCCGTAGGAGT\t1\tArchaea\t1\t0\t0\t0\t0.0000\n"
-              "0\tEUB338\tGCTGCCTCCCGTAGGAGT\t1\tBacteria\t2\t1\t1\t2\t1.0000\n"
-              "0\tEUB338\tGCTGCCTCCCGTAGGAGT\t2\tArchaea;Eury\t1\t0\t0\t0\t0.0000\n"
-              "0\tEUB338\tGCTGCCTCCCGTAGGAGT\t2\tBacteria;Proteobacteria\t2\t1\t1\t2\t1.0000\n"
-              "0\tEUB338\tGCTGCCTCCCGTAGGAGT\t3\tBacteria;Proteobacteria;Alpha\t1\t0\t1\t1\t1.0000\n"
-              "0\tEUB338\tGCTGCCTCCCGTAGGAGT\t3\tBacteria;Proteobacteria;Gamma\t1\t1\t0\t1\t1.0000\n");
+    EXPECT_EQ(
+        Slurp(dir.File("c.tsv")),
+        "probe_index\tprobe_name\tprobe\trank\tgroup\trecords\thit_0\thit_1\tcovered\tcoverage\n"
+        "0\tEUB338\tGCTGCCTCCCGTAGGAGT\t0\tall\t3\t1\t1\t2\t0.6667\n"
+        "0\tEUB338\tGCTGCCTCCCGTAGGAGT\t1\tArchaea\t1\t0\t0\t0\t0.0000\n"
+        "0\tEUB338\tGCTGCCTCCCGTAGGAGT\t1\tBacteria\t2\t1\t1\t2\t1.0000\n"
+        "0\tEUB338\tGCTGCCTCCCGTAGGAGT\t2\tArchaea;Eury\t1\t0\t0\t0\t0.0000\n"
+        "0\tEUB338\tGCTGCCTCCCGTAGGAGT\t2\tBacteria;Proteobacteria\t2\t1\t1\t2\t1.0000\n"
+        "0\tEUB338\tGCTGCCTCCCGTAGGAGT\t3\tBacteria;Proteobacteria;Alpha\t1\t0\t1\t1\t1.0000\n"
+        "0\tEUB338\tGCTGCCTCCCGTAGGAGT\t3\tBacteria;Proteobacteria;Gamma\t1\t1\t0\t1\t1.0000\n");
     EXPECT_EQ(Slurp(dir.File("m.tsv")), "probe_index\tprobe_name\trecord\tlineage\n");
     const Outcome strict = Kef(dir, "-DATABASE db.fa -PROBEFILE probes.fa -MISMATCHES 0 "
                                     "-INGROUP Bacteria -MISSEDFILE m.tsv");

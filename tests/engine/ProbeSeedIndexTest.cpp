@@ -47,7 +47,7 @@ TEST(ProbeSeedIndexTest, VotesFindTheRecordIndexCandidatesAndPiecesTheSites) {
             std::vector<std::string> probes;
             for (int p = 0; p < 12; ++p)
                 probes.push_back(drawer.Draw(drawer.Uniform(8, 30), m + 1));
-            probes.push_back("ACGTNACGTACGTTTGCA"); // a probe word with another letter
+            probes.push_back("ACGTNACGTACGTTTGCA");   // a probe word with another letter
             probes.push_back("AAAAAAAAAAAAAAAAAAAA"); // words repeated in the probe
             TProbeSeedIndex index(strand, TSeedRule::Votes, m);
             TProbeSeedIndex pieces(strand, TSeedRule::Pieces, m);
@@ -83,11 +83,11 @@ TEST(ProbeSeedIndexTest, VotesFindTheRecordIndexCandidatesAndPiecesTheSites) {
                 std::vector<enginetest::SiteSet> pieceSites(probes.size());
                 pieces.Search(record, scratch, sites, [&](std::size_t slot, TSitesList &) {
                     for (sites.First(); sites.Status() != linked::TStatus::EOL; sites.Next())
-                        EXPECT_TRUE(pieceSites[slot]
-                                        .emplace(sites.GetSite().Position,
-                                                 sites.GetSite().Strand == TStrand::tsDirect ? 'd'
-                                                                                             : 'c')
-                                        .second); // each once
+                        EXPECT_TRUE(
+                            pieceSites[slot]
+                                .emplace(sites.GetSite().Position,
+                                         sites.GetSite().Strand == TStrand::tsDirect ? 'd' : 'c')
+                                .second); // each once
                 });
                 for (std::size_t p = 0; p < probes.size(); ++p) {
                     EXPECT_EQ(pieceSites[p],

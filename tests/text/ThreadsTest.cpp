@@ -15,6 +15,14 @@ TEST(UsableCores, AtLeastOne) {
     EXPECT_GE(UsableCores(), 1);
 }
 
+// Asked counts are kept up to the bound; none asked means every usable core.
+TEST(ThreadsFor, AskedUpToTheBound) {
+    EXPECT_EQ(ThreadsFor(0), static_cast<std::size_t>(UsableCores()));
+    EXPECT_EQ(ThreadsFor(1), 1u);
+    EXPECT_EQ(ThreadsFor(kMaxThreads), static_cast<std::size_t>(kMaxThreads));
+    EXPECT_EQ(ThreadsFor(2000000000), static_cast<std::size_t>(kMaxThreads));
+}
+
 // Every item once, in consecutive slices numbered from 0, however the items
 // and the threads compare.
 TEST(ForEachSlice, CoversEveryItemOnce) {
