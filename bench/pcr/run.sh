@@ -16,8 +16,10 @@
 #    QUINTREL_BENCH_QUICK=1).
 #
 # Usage: bench/pcr/run.sh [bin folder, default build/bin]
-# Genome: $QUINTREL_GENOME, else the shared E. coli 536 file or Debian's
-# bowtie-examples. Database: $QUINTREL_RRNA_DB, else /work/data/SSURef_93.fasta.fa.
+# Genome: $QUINTREL_GENOME, else Debian's bowtie-examples. Database:
+# $QUINTREL_RRNA_DB, else the SSU database of Debian's ncbi-rrna-data written
+# as FASTA by blastdbcmd (ncbi-blast+) into $QUINTREL_BENCH_CACHE (default
+# /tmp/quintrel-bench-database, shared with bench/database).
 # Needs GNU time for the peak memory.
 set -euo pipefail
 
@@ -30,12 +32,18 @@ for tool in seqkit primersearch /usr/bin/time; do
 done
 
 genome=""
-for candidate in "${QUINTREL_GENOME:-}" /work/shared/data/ecoli_536.fa.gz \
+for candidate in "${QUINTREL_GENOME:-}" \
     /usr/share/doc/bowtie/examples/genomes/NC_008253.fna.gz; do
     if [ -n "$candidate" ] && [ -f "$candidate" ]; then genome="$candidate"; break; fi
 done
 [ -n "$genome" ] || { echo "E. coli 536 genome not found: set QUINTREL_GENOME"; exit 1; }
-db="${QUINTREL_RRNA_DB:-/work/data/SSURef_93.fasta.fa}"
+db="${QUINTREL_RRNA_DB:-}"
+if [ -z "$db" ]; then
+    cache="${QUINTREL_BENCH_CACHE:-/tmp/quintrel-bench-database}"
+    mkdir -p "$cache"
+    db="$cache/SSURef_93.fasta.fa"
+    [ -s "$db" ] || blastdbcmd -db /usr/share/ncbi/data/SSURef_93.fasta -entry all >"$db"
+fi
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
