@@ -116,10 +116,13 @@ inline int SiteMismatches(std::string_view target, std::string_view probe, std::
     return mismatches;
 }
 
+// A letter other than A, C, G, T stays as it is, as a probe drawn from the
+// direct strand copies it: no probe gets a NUL byte.
 inline std::string ReverseComplement(std::string_view s) {
     std::string out(s.rbegin(), s.rend());
     for (char &c : out)
-        c = Partner(c);
+        if (const char p = Partner(c); p != 0)
+            c = p;
     return out;
 }
 

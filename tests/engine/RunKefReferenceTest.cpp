@@ -4,6 +4,7 @@
 // algorithm they must agree with writes the whole results file, and the two
 // files must be equal byte for byte: same sites, same candidate order within
 // a line, same choice among equal energies, same positions on both strands.
+#include "BruteForceOracle.hpp"
 #include "EngineTestFiles.hpp"
 #include "engine/RunDriver.hpp"
 #include "engine/SeedSearch.hpp"
@@ -67,44 +68,7 @@ bool BadBases(const std::string &word) {
     return word.find_first_not_of("ACGT") != std::string::npos;
 }
 
-// The bases a probe letter stands for (IUPAC codes, either case), in the
-// order A, C, G, T; "" for a letter that is no code.
-std::string Stands(char c) {
-    switch (std::toupper(static_cast<unsigned char>(c))) {
-    case 'A':
-        return "A";
-    case 'C':
-        return "C";
-    case 'G':
-        return "G";
-    case 'T':
-        return "T";
-    case 'R':
-        return "AG";
-    case 'Y':
-        return "CT";
-    case 'S':
-        return "CG";
-    case 'W':
-        return "AT";
-    case 'K':
-        return "GT";
-    case 'M':
-        return "AC";
-    case 'B':
-        return "CGT";
-    case 'D':
-        return "AGT";
-    case 'H':
-        return "ACT";
-    case 'V':
-        return "ACG";
-    case 'N':
-        return "ACGT";
-    default:
-        return "";
-    }
-}
+using enginetest::Stands;
 
 // The plain words a probe word stands for, the first letter changing slowest.
 std::vector<std::string> PlainWords(const std::string &word) {
@@ -127,7 +91,7 @@ std::string Scored(TOligoMismatch &oligo, const std::string &probe, const std::s
     std::string out = probe;
     std::vector<std::size_t> open;
     for (std::size_t i = 0; i < probe.size(); ++i) {
-        const std::string bases = Stands(probe[i]);
+        const std::string bases(Stands(probe[i]));
         if (bases.empty())
             continue;
         const std::size_t facing = probe.size() - 1 - i;
