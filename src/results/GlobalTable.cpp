@@ -5,14 +5,111 @@
 #include "text/Threads.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <string_view>
 
 namespace quintrel {
 
 namespace {
-// A large table is laid out on every thread, this many rows at a time.
+// A large table of text rows is laid out on every thread, this many rows at a time.
 constexpr std::size_t kRoundRows = 512;
+
+// A cell's text: "0" when no site line set it.
+inline char *PutCell(char *at, bool set, std::int32_t value) {
+    if (!set)
+        *at++ = '0';
+    else if (value >= 0 && value < 10)
+        *at++ = static_cast<char>('0' + value);
+    else
+        at = std::to_chars(at, at + 11, value).ptr;
+    *at++ = ',';
+    return at;
+}
+
+// Rows of probes [begin, end) of a counted table, as WriteGlobalTable lays
+// out text rows.
+std::string CountedRows(const TGlobalTable &table, const TCountedCells &cells, std::size_t begin,
+                        std::size_t end) {
+    std::size_t labels = 0;
+    for (std::size_t p = begin; p < end; ++p)
+        labels += table.Label(p).size();
+    // Room for the longest cells ("-2147483648,"); what is not used is cut.
+    std::string out(labels + (end - begin) * (2 + cells.Targets * 12), '\0');
+    char *at = out.data();
+    for (std::size_t p = begin; p < end; ++p) {
+        const std::string_view label = table.Label(p);
+        if (label.empty())
+            continue;
+        at = std::copy(label.begin(), label.end(), at);
+        *at++ = ',';
+        for (std::size_t t = 0, cell = p; t < cells.Targets; ++t, cell += cells.Probes)
+            at = PutCell(at, (cells.Filled[cell / 64] >> (cell % 64) & 1) != 0, cells.Values[cell]);
+        *at++ = '\n';
+    }
+    out.resize(static_cast<std::size_t>(at - out.data()));
+    return out;
+}
+
+// A counted table written straight from its cells, its rows shared out
+// among the threads and written in order.
+void WriteCounted(const TGlobalTable &table, const TCountedCells &cells, std::size_t probes,
+                  std::size_t threads, OutputWriter &file) {
+    const std::size_t rows = std::min(probes, cells.Probes);
+    std::vector<std::string> text(std::max<std::size_t>(1, std::min(threads, rows)));
+    ForEachSlice(rows, rows * cells.Targets < kLargeTable ? 1 : threads,
+                 [&](std::size_t slice, std::size_t begin, std::size_t end) {
+                     text[slice] = CountedRows(table, cells, begin, end);
+                 });
+    for (const std::string &part : text)
+        file.Write(part);
+}
 } // namespace
+
+void TGlobalTable::SetCounted(TRow Titles, const TProbes &Probes, TCountedCells Cells) {
+    auto counted = std::make_shared<TCountedForm>();
+    counted->Probes = Probes.size();
+    counted->LabelStarts.reserve(Probes.size() + 1);
+    std::size_t bytes = 0;
+    for (const std::string &probe : Probes)
+        bytes += probe.size();
+    counted->Labels.reserve(bytes);
+    for (const std::string &probe : Probes) {
+        counted->LabelStarts.push_back(counted->Labels.size());
+        counted->Labels += probe;
+    }
+    counted->LabelStarts.push_back(counted->Labels.size());
+    counted->Cells = std::move(Cells);
+    rows_.clear();
+    rows_.push_back(std::move(Titles));
+    counted_ = std::move(counted);
+}
+
+void TGlobalTable::SpellAll() const {
+    const TCountedForm &counted = *counted_;
+    const TCountedCells &cells = counted.Cells;
+    const std::size_t columns = rows_[0].size();
+    rows_.resize(counted.Probes + 2, TRow(columns));
+    char digits[16];
+    for (std::size_t p = 0; p < counted.Probes; ++p) {
+        TRow &row = rows_[p + 1];
+        row[0] = Label(p);
+        for (std::size_t t = 0; t < cells.Targets; ++t)
+            if (cells.Set(t, p)) {
+                const std::to_chars_result to =
+                    std::to_chars(digits, digits + sizeof digits, cells.Values[t * cells.Probes + p]);
+                row[t + 1].assign(digits, static_cast<std::size_t>(to.ptr - digits));
+            }
+    }
+    counted_.reset();
+}
+
+bool operator==(const TGlobalTable &A, const TGlobalTable &B) {
+    if (A.size() != B.size())
+        return false;
+    A.Spell(1);
+    B.Spell(1);
+    return A.rows_ == B.rows_;
+}
 
 void SaveGlobalTable(TGlobalTable &GlobalTable, const TTableparameters &TableParameters,
                      const TProbes &Probes) {
@@ -23,6 +120,18 @@ void SaveGlobalTable(TGlobalTable &GlobalTable, const TTableparameters &TablePar
 
 void WriteGlobalTable(TGlobalTable &GlobalTable, const TTableparameters &TableParameters,
                       const TProbes &Probes, OutputWriter &file) {
+    if (const TCountedCells *cells = GlobalTable.Counted()) {
+        std::string titles = "sequences";
+        for (std::size_t c = 0; c <= cells->Targets; ++c) {
+            titles += GlobalTable[0][c];
+            titles += ',';
+        }
+        titles += '\n';
+        file.Write(titles);
+        WriteCounted(GlobalTable, *cells, Probes.size(), ThreadsFor(TableParameters.Threads), file);
+        GlobalTable.clear();
+        return;
+    }
     // Columns come from row 1, which every table sized by the parser has.
     const std::size_t targets =
         GlobalTable.size() > 1 && GlobalTable[1].size() >= 2 ? GlobalTable[1].size() - 2 : 0;

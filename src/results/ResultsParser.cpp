@@ -4,7 +4,8 @@
 
 #include "results/FieldNumbers.hpp"
 #include "results/QuotedText.hpp"
-#include "results/SiteLinesAhead.hpp"
+#include "results/ChunkScan.hpp"
+#include "results/ResultsChunks.hpp"
 #include "results/SiteRecord.hpp"
 #include "results/SummaryReport.hpp"
 #include "text/TextFile.hpp"
@@ -12,9 +13,7 @@
 #include "text/Threads.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
-#include <future>
 #include <string_view>
 #include <system_error>
 
@@ -25,10 +24,11 @@ namespace {
 const std::string kBoxFrame(kResultsBoxWidth, '#');
 constexpr std::size_t kBoxHeaderLines = 13;
 constexpr std::size_t kTitleWidth = 15;
-// Site lines are parsed in place in the block, so a large one means few
-// refills. The file is read rather than mapped: a file cut short by another
-// program while it is read must end in a message, not in SIGBUS.
-constexpr std::size_t kResultsBlock = std::size_t{4} << 20;
+// The header is read through a block of its own; the body is read in
+// chunks (ResultsChunks). The file is read rather than mapped: a file cut
+// short by another program while it is read must end in a message, not in
+// SIGBUS.
+constexpr std::size_t kHeaderBlock = std::size_t{64} << 10;
 
 class ResultsParser {
 public:
@@ -36,14 +36,14 @@ public:
                   std::ostream &out, const TSiteObserver &observer)
         : params_(params), table_(table), probes_(probes), out_(out), observer_(observer),
           targets_(*params.DNAFileList), newFormat_(VerifyNewFormat(params.KEFFileName)),
-          threads_(ThreadsFor(params.Threads)), reader_(params.KEFFileName, kResultsBlock),
-          ahead_(threads_ - 1, newFormat_) {}
+          threads_(ThreadsFor(params.Threads)), reader_(params.KEFFileName, kHeaderBlock) {}
 
     void Run();
 
 private:
     void SetupTable();
     void ReadHeader();
+    bool NextHeaderLine(std::string_view &line);
     void ReadBoxHeader();
     void ReadShortHeader();
     std::int64_t HeaderCount(std::string_view text, const char *what);
@@ -53,7 +53,9 @@ private:
     bool InSiteLines() const {
         return state_ == TParsestate::onpath || state_ == TParsestate::onsite;
     }
-    void Replay(const std::vector<TAheadLine> &lines);
+    void Replay(const TChunk &chunk);
+    void TakeRun(const TChunk &chunk, const TBodyPiece &run, std::size_t cells);
+    void ReplayLines(std::string_view text);
     void Consume(std::string_view line);
     void OnTitle(std::string_view line);
     void OnLength(std::string_view line);
@@ -67,7 +69,7 @@ private:
     void CloseTarget();
     void Report();
     [[noreturn]] void Fail(std::string reason) const {
-        throw InputError(params_.KEFFileName, reader_.LineNumber(), std::move(reason));
+        throw InputError(params_.KEFFileName, line_, std::move(reason));
     }
     [[noreturn]] void FailAt(long line, std::string reason) const {
         throw InputError(params_.KEFFileName, line, std::move(reason));
@@ -80,20 +82,17 @@ private:
     const TSiteObserver &observer_;
     const TStringList &targets_;
     const bool newFormat_;
-    const std::size_t threads_; // 1 + the helpers that read site lines ahead
-    LineReader reader_;
+    const std::size_t threads_; // that read the body
+    LineReader reader_;          // of the header
+    std::uint64_t headerBytes_ = 0;
+    long line_ = 0;           // 1-based number of the line being taken
+    bool lastEnded_ = true;   // false: it ends the file without "\n"
     std::vector<std::string_view> fields_; // reused for every site line
-    // Cell values while reading, [target - 1][probe], and which of them are
-    // set: a site line writes the cells of one target next to each other,
-    // and the string table is filled row by row at the end instead of one
-    // scattered row per site line.
-    std::vector<std::int32_t> cells_;
-    std::vector<std::uint64_t> filled_;
-    std::vector<std::string> titles_; // row 0 of the table, kept here until it is built
-    std::future<void> tableBuilt_;    // set while another thread builds the table
-    // Site lines read ahead on other threads; after the reader, as they
-    // read its block.
-    SiteLinesAhead ahead_;
+    // The table's cells, [target - 1][probe]: a site line sets the cell of
+    // its target next to the one before, and the table is written from them
+    // as they are.
+    TCountedCells cells_;
+    TGlobalTable::TRow titles_; // row 0 of the table
 
     TParsestate state_ = TParsestate::onstart;
     // What the header counts, and on which lines; -1 before it is read.
@@ -123,23 +122,11 @@ void ResultsParser::Run() {
 
 void ResultsParser::SetupTable() {
     const std::size_t probes = probes_.size(), targets = targets_.size();
-    cells_.assign(probes * targets, 0);
-    filled_.assign((probes * targets + 63) / 64, 0);
-    titles_.assign(targets, std::string());
-    const auto build = [this, probes, targets] {
-        table_.assign(probes + 2, std::vector<std::string>(targets + 2));
-        for (std::size_t p = 0; p < probes; ++p)
-            table_[p + 1][0] = probes_[p];
-    };
-    if (probes * targets >= kLargeTable) {
-        try {
-            tableBuilt_ = std::async(std::launch::async, build);
-            return;
-        } catch (const std::system_error &) {
-            // No thread to be had: build it here.
-        }
-    }
-    build();
+    cells_.Probes = probes;
+    cells_.Targets = targets;
+    cells_.Values.assign(probes * targets, 0);
+    cells_.Filled.assign((probes * targets + 63) / 64, 0);
+    titles_.assign(targets + 2, std::string());
 }
 
 // The header's counts of targets and probes are what the run was made
@@ -161,7 +148,7 @@ void ResultsParser::ReadBoxHeader() {
     constexpr std::string_view probes = "# Number of probes = ";
     std::string_view line;
     std::size_t skipped = 0;
-    while (skipped < kBoxHeaderLines && reader_.Next(line)) {
+    while (skipped < kBoxHeaderLines && NextHeaderLine(line)) {
         if (line.empty() || line[0] != '#') {
             Consume(line);
             break;
@@ -169,10 +156,10 @@ void ResultsParser::ReadBoxHeader() {
         ++skipped;
         if (line.starts_with(sequences) && headerTargets_ < 0) {
             headerTargets_ = HeaderCount(line.substr(sequences.size()), "number of sequences");
-            targetsLine_ = reader_.LineNumber();
+            targetsLine_ = line_;
         } else if (line.starts_with(probes) && headerProbes_ < 0) {
             headerProbes_ = HeaderCount(line.substr(probes.size()), "number of probes");
-            probesLine_ = reader_.LineNumber();
+            probesLine_ = line_;
         }
     }
     if (headerTargets_ < 0 || headerProbes_ < 0)
@@ -184,24 +171,24 @@ void ResultsParser::ReadBoxHeader() {
 // not a results file at all mostly fails here, and is told so.
 void ResultsParser::ReadShortHeader() {
     std::string_view line;
-    if (!reader_.Next(line))
+    if (!NextHeaderLine(line))
         Fail("the file is empty: it has no results header");
     const auto count = [this](std::string_view text, const char *what) {
         std::int32_t n = 0;
         if (!ParseDecimalInt(text, n) || n < 0)
-            throw ParseStop(params_.KEFFileName, reader_.LineNumber(),
-                            std::string("header line ") + std::to_string(reader_.LineNumber()) +
+            throw ParseStop(params_.KEFFileName, line_,
+                            std::string("header line ") + std::to_string(line_) +
                                 " " + QuotedText(text) + " is not a number of " + what,
                             {"File format is unknown. Are you using a valid KEF results file?"});
         return std::int64_t{n};
     };
     headerTargets_ = count(line, "sequences");
     targetsLine_ = 1;
-    if (!reader_.Next(line))
+    if (!NextHeaderLine(line))
         Fail("the file ends inside its header");
     headerProbes_ = count(line, "probes");
     probesLine_ = 2;
-    if (!reader_.Next(line))
+    if (!NextHeaderLine(line))
         Fail("the file ends inside its header");
 }
 
@@ -239,57 +226,85 @@ void ResultsParser::CheckComplete() const {
                                  std::to_string(targets_.size()) + " entries");
 }
 
+// The header's lines, counted in bytes too: the body is read from there on
+// through another handle.
+bool ResultsParser::NextHeaderLine(std::string_view &line) {
+    if (!reader_.Next(line))
+        return false;
+    line_ = reader_.LineNumber();
+    lastEnded_ = reader_.LastEnded();
+    headerBytes_ += line.size() + (lastEnded_ ? 1 : 0);
+    return true;
+}
+
 void ResultsParser::ReadBody() {
-    std::string_view line;
-    for (;;) {
-        // The block is not refilled while parts are out: the main thread
-        // never reads past a line end it has in view.
-        if (ahead_.Active() && reader_.Unread().data() == ahead_.NextStart()) {
-            if (const std::vector<TAheadLine> *lines = ahead_.TakeNext())
-                Replay(*lines);
-            continue;
+    const TScanRules rules{&probes_, newFormat_, params_.SitesGlobal, bool(observer_)};
+    ResultsChunks chunks(params_.KEFFileName, headerBytes_, threads_,
+                         [&rules](TChunk &chunk) { ScanChunk(chunk, rules); });
+    while (const TChunk *chunk = chunks.Next())
+        Replay(*chunk);
+}
+
+// A chunk's pieces in order: lines the scan left, one by one, and runs of
+// site lines condensed, as far as the state machine is in a target's site
+// lines where the run begins (a run is all site lines, so it stays there).
+void ResultsParser::Replay(const TChunk &chunk) {
+    std::size_t cells = 0;
+    for (const TBodyPiece &piece : chunk.Pieces) {
+        if (piece.Other) {
+            ++line_;
+            lastEnded_ = piece.Ended;
+            Consume(piece.Text);
+        } else if (piece.Sites == 0) {
+            line_ += piece.Lines;
+        } else if (InSiteLines()) {
+            TakeRun(chunk, piece, cells);
+        } else {
+            ReplayLines(piece.Text);
         }
-        // Site lines, nearly all of the file, are read in place: found, split
-        // and condensed in one pass over the bytes.
-        if (InSiteLines()) {
-            const std::string_view rest = reader_.Unread();
-            // Its first part starts here: taken at the top of the loop.
-            if (ahead_.Helps() && !ahead_.Active() && rest.size() >= SiteLinesAhead::kMinText &&
-                ahead_.Start(rest.substr(0, rest.rfind('\n') + 1)))
-                continue;
-            if (!rest.empty() && rest[0] != '>' && rest[0] != '\n') {
-                std::int32_t probeIndex = 0;
-                std::string_view probe;
-                // A last line without its "\n" goes the general way, which
-                // looks at how it ends.
-                const std::size_t taken =
-                    ParseSiteLineAt(rest, false, newFormat_, siteDesc_, probeIndex, probe);
-                if (taken != 0) {
-                    reader_.Advance(taken);
-                    TakeSite(probeIndex, probe);
-                    continue;
-                }
-            }
-        }
-        if (!reader_.Next(line))
-            break;
-        Consume(line);
+        cells = piece.CellsEnd;
     }
 }
 
-// Lines a helper read, taken in order as the main loop would take them:
-// a site line of the common shape only while in a target's site lines.
-void ResultsParser::Replay(const std::vector<TAheadLine> &lines) {
-    std::string_view line;
-    for (const TAheadLine &ahead : lines) {
-        if (ahead.Bytes != 0 && InSiteLines()) {
-            siteDesc_ = ahead.Desc;
-            reader_.Advance(ahead.Bytes);
-            TakeSite(ahead.ProbeIndex, ahead.Probe);
-        } else {
-            reader_.Next(line);
-            Consume(line);
-        }
+// What TakeSite does for every line of the run, for all of them at once.
+void ResultsParser::TakeRun(const TChunk &chunk, const TBodyPiece &run, std::size_t cells) {
+    if (state_ == TParsestate::onpath)
+        allSitesDesc_ = run.Desc;
+    else
+        GetMinMax(run.Desc, allSitesDesc_);
+    if (aveProbes_ == 0)
+        generalDesc_ = run.Desc;
+    else
+        GetMinMax(run.Desc, generalDesc_);
+    noSites_ += run.Sites;
+    aveProbes_ += run.Sites;
+    totalFreq_ += run.Freq;
+    aveHits_ += run.Freq;
+    const std::size_t target = static_cast<std::size_t>(noSeqs_ - 1);
+    const std::size_t base = target * probes_.size();
+    for (std::size_t i = cells; i < run.CellsEnd; ++i) {
+        const TChunkSite site = chunk.Cells[i];
+        const std::size_t cell = base + static_cast<std::size_t>(site.Probe);
+        cells_.Values[cell] = site.Value;
+        cells_.Filled[cell / 64] |= std::uint64_t{1} << (cell % 64);
+    }
+    // The observer is told of each line in file order, as it would be line by line.
+    if (observer_)
+        for (std::size_t i = cells; i < run.CellsEnd; ++i)
+            observer_(target, chunk.Cells[i].Probe, chunk.Descs[i]);
+    line_ += run.Lines;
+    state_ = TParsestate::onsite;
+}
+
+// A run taken for site lines where the state machine stands elsewhere: each
+// of its lines taken the general way.
+void ResultsParser::ReplayLines(std::string_view text) {
+    lastEnded_ = true;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        ++line_;
+        Consume(text.substr(0, end));
+        text.remove_prefix(end + 1);
     }
 }
 
@@ -300,7 +315,7 @@ void ResultsParser::Consume(std::string_view line) {
     switch (state_) {
     case TParsestate::onstart:
         if (!title)
-            throw ParseStop(params_.KEFFileName, reader_.LineNumber(),
+            throw ParseStop(params_.KEFFileName, line_,
                             "first line after the header is not a target title (\">\")",
                             {"File format is unknown. Are you using a valid KEF results file?"});
         OnTitle(line);
@@ -336,7 +351,7 @@ void ResultsParser::OnTitle(std::string_view line) {
     noSites_ = 0;
     totalFreq_ = 0;
     dnaLen_ = 0;
-    titles_[static_cast<std::size_t>(noSeqs_ - 1)] = title_;
+    titles_[static_cast<std::size_t>(noSeqs_)] = title_;
     state_ = TParsestate::ontitle;
 }
 
@@ -353,7 +368,7 @@ void ResultsParser::OnLength(std::string_view line) {
 void ResultsParser::OnPath(std::string_view line) {
     const std::string &expected = targets_[static_cast<std::size_t>(noSeqs_ - 1)];
     if (line != expected)
-        throw ParseStop(params_.KEFFileName, reader_.LineNumber(),
+        throw ParseStop(params_.KEFFileName, line_,
                         "path " + QuotedText(line) + " differs from entry " +
                             std::to_string(noSeqs_) + " of the target list " + QuotedText(expected),
                         {"Warning: Some sequences do not coincide with the KEF results",
@@ -375,7 +390,7 @@ std::int32_t ResultsParser::SiteNumber(std::size_t field, const char *what) {
 void ResultsParser::OnSiteLine(std::string_view line) {
     // Every site line is written with "\" after its last field and a line
     // end: a last line with neither was cut, and may still read as a line.
-    if (!reader_.LastEnded() && line.back() != '\\')
+    if (!lastEnded_ && line.back() != '\\')
         Fail("the site line is cut short: it ends without \"\\\" or a line end");
     std::int32_t probeIndex = 0;
     std::string_view probe;
@@ -437,7 +452,7 @@ void ResultsParser::CheckProbe(std::int32_t probeIndex, std::string_view probe) 
                                  : "probe " + QuotedText(probe) + " differs from probe " +
                                        std::to_string(probeIndex) + " of the probe list " +
                                        QuotedText(probes_[static_cast<std::size_t>(probeIndex)]);
-    throw ParseStop(params_.KEFFileName, reader_.LineNumber(), std::move(reason),
+    throw ParseStop(params_.KEFFileName, line_, std::move(reason),
                     {"Error: Probes do not coincide with KEF results", "Please, verify data"});
 }
 
@@ -449,40 +464,12 @@ void ResultsParser::StoreCell(std::int32_t probeIndex, std::int32_t freq, const 
         value = desc.AcumMatches;
     const std::size_t cell = static_cast<std::size_t>(noSeqs_ - 1) * probes_.size() +
                              static_cast<std::size_t>(probeIndex);
-    cells_[cell] = value;
-    filled_[cell / 64] |= std::uint64_t{1} << (cell % 64);
+    cells_.Values[cell] = value;
+    cells_.Filled[cell / 64] |= std::uint64_t{1} << (cell % 64);
 }
 
 void ResultsParser::FillTableCells() {
-    if (tableBuilt_.valid())
-        tableBuilt_.get();
-    const std::size_t probes = probes_.size();
-    const std::size_t targets = targets_.size();
-    for (std::size_t t = 0; t < static_cast<std::size_t>(noSeqs_); ++t)
-        table_[0][t + 1] = std::move(titles_[t]);
-    // Rows are shared out among the threads; within a slice, a block of
-    // targets at a time, so that its columns of `cells_` stay in cache while
-    // the rows are written left to right.
-    constexpr std::size_t kBlock = 32;
-    const auto fill = [&](std::size_t, std::size_t begin, std::size_t end) {
-        char digits[24];
-        for (std::size_t first = 0; first < targets; first += kBlock) {
-            const std::size_t last = std::min(targets, first + kBlock);
-            for (std::size_t p = begin; p < end; ++p) {
-                std::vector<std::string> &row = table_[p + 1];
-                for (std::size_t t = first; t < last; ++t) {
-                    const std::size_t cell = t * probes + p;
-                    if ((filled_[cell / 64] >> (cell % 64) & 1) == 0)
-                        continue;
-                    const std::int32_t value = cells_[cell];
-                    const std::to_chars_result to =
-                        std::to_chars(digits, digits + sizeof digits, value);
-                    row[t + 1].assign(digits, static_cast<std::size_t>(to.ptr - digits));
-                }
-            }
-        }
-    };
-    ForEachSlice(probes, probes * targets >= kLargeTable ? threads_ : 1, fill);
+    table_.SetCounted(std::move(titles_), probes_, std::move(cells_));
 }
 
 void ResultsParser::CloseTarget() {

@@ -1,0 +1,201 @@
+// Chunks of a results file's body, read in order and scanned on several threads.
+#include "results/ResultsChunks.hpp"
+
+#include "text/Errors.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+namespace quintrel {
+
+namespace {
+// A chunk is read into memory the cache still holds when its scan reads it.
+constexpr std::size_t kChunkSize = std::size_t{1} << 20;
+// Chunks held at once per thread: read ahead of the caller, or held by it.
+constexpr std::size_t kSlotsPerThread = 2;
+} // namespace
+
+ResultsChunks::ResultsChunks(std::string FileName, std::uint64_t Skip, std::size_t Threads,
+                             TScan Scan)
+    : fileName_(std::move(FileName)), scan_(std::move(Scan)),
+      helpers_(Threads > 1 ? Threads - 1 : 0) {
+    errno = 0;
+    file_ = std::fopen(fileName_.c_str(), "rb");
+    if (file_ == nullptr)
+        throw IoError(fileName_, "cannot open for reading: " + SystemReason());
+    // Reads are whole chunks: the stream's own buffer would only copy them twice.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+    try {
+        SkipHeader(Skip);
+    } catch (...) {
+        std::fclose(file_);
+        throw;
+    }
+    for (std::size_t i = 0; i < kSlotsPerThread * (helpers_ + 1) + 1; ++i)
+        slots_.push_back(std::make_unique<Slot>());
+}
+
+ResultsChunks::~ResultsChunks() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread &thread : threads_)
+        thread.join();
+    std::fclose(file_);
+}
+
+// The header was read through another handle; a pipe cannot seek, so its
+// bytes are read again and dropped.
+void ResultsChunks::SkipHeader(std::uint64_t bytes) {
+    if (bytes == 0 || ::fseeko(file_, static_cast<off_t>(bytes), SEEK_SET) == 0)
+        return;
+    char dropped[4096];
+    while (bytes > 0) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, 4096));
+        errno = 0;
+        const std::size_t got = std::fread(dropped, 1, want, file_);
+        if (got == 0) {
+            if (std::ferror(file_))
+                throw IoError(fileName_, "read failed: " + SystemReason());
+            return;
+        }
+        bytes -= got;
+    }
+}
+
+const TChunk *ResultsChunks::Next() {
+    std::unique_lock lock(mutex_);
+    if (holding_) {
+        Slot &held = SlotOf(released_);
+        held.Ready = false;
+        held.Failure = nullptr;
+        ++released_;
+        holding_ = false;
+        changed_.notify_all();
+    }
+    for (;;) {
+        if (released_ < claimed_ && SlotOf(released_).Ready)
+            break;
+        if (end_ && released_ == claimed_)
+            return nullptr;
+        // While the chunk due is still being read or scanned elsewhere, the
+        // caller reads and scans one further on.
+        if (!end_ && claimed_ - released_ < slots_.size()) {
+            // Whatever came of it, the state is looked at again under the
+            // lock: a chunk may have become ready meanwhile.
+            lock.unlock();
+            Work();
+            lock.lock();
+            continue;
+        }
+        changed_.wait(lock);
+    }
+    holding_ = true;
+    if (threads_.empty() && helpers_ != 0 && !end_)
+        StartHelpers();
+    Slot &slot = SlotOf(released_);
+    if (slot.Failure)
+        std::rethrow_exception(slot.Failure);
+    return &slot.Chunk;
+}
+
+// Helpers are started only once a body proves longer than one chunk.
+void ResultsChunks::StartHelpers() {
+    try {
+        for (std::size_t i = 0; i < helpers_; ++i)
+            threads_.emplace_back(&ResultsChunks::Help, this);
+    } catch (const std::system_error &) {
+        // As many helpers as the system gives; none: the caller reads alone.
+    }
+    helpers_ = threads_.size();
+}
+
+void ResultsChunks::Help() {
+    for (;;) {
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] {
+                return stop_ || end_ || claimed_ - released_ < slots_.size();
+            });
+            if (stop_ || end_)
+                return;
+        }
+        Work();
+    }
+}
+
+// Reads the next chunk and scans it; false when there is none to read now
+// (the end was reached, or every slot is taken).
+bool ResultsChunks::Work() {
+    std::unique_lock read(readMutex_);
+    std::uint64_t k = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (end_ || stop_ || claimed_ - released_ >= slots_.size())
+            return false;
+        k = claimed_++;
+    }
+    Slot &slot = SlotOf(k);
+    bool last = true;
+    try {
+        last = Fill(slot.Chunk);
+    } catch (...) {
+        slot.Failure = std::current_exception();
+    }
+    if (last) {
+        std::lock_guard lock(mutex_);
+        end_ = true;
+    }
+    read.unlock();
+    if (!slot.Failure) {
+        try {
+            scan_(slot.Chunk);
+        } catch (...) {
+            slot.Failure = std::current_exception();
+        }
+    }
+    {
+        std::lock_guard lock(mutex_);
+        slot.Ready = true;
+    }
+    changed_.notify_all();
+    return true;
+}
+
+// The unfinished line of the last read, then whole lines up to a chunk's
+// size (a longer line is read whole). True at the end of the file, whose
+// last line may lack its "\n".
+bool ResultsChunks::Fill(TChunk &chunk) {
+    std::vector<char> &buffer = chunk.Buffer;
+    if (buffer.size() < carry_.size() + kChunkSize)
+        buffer.resize(carry_.size() + kChunkSize);
+    std::copy(carry_.begin(), carry_.end(), buffer.begin());
+    std::size_t have = carry_.size(), searched = have;
+    carry_.clear();
+    for (;;) {
+        errno = 0;
+        const std::size_t got = std::fread(buffer.data() + have, 1, buffer.size() - have, file_);
+        if (got == 0 && std::ferror(file_))
+            throw IoError(fileName_, "read failed: " + SystemReason());
+        have += got;
+        const bool atEnd = got == 0 || std::feof(file_);
+        const void *nl = ::memrchr(buffer.data() + searched, '\n', have - searched);
+        if (atEnd || nl != nullptr) {
+            const std::size_t whole =
+                atEnd ? have : static_cast<std::size_t>(static_cast<const char *>(nl) - buffer.data()) + 1;
+            carry_.assign(buffer.begin() + static_cast<std::ptrdiff_t>(whole),
+                          buffer.begin() + static_cast<std::ptrdiff_t>(have));
+            chunk.Text = std::string_view(buffer.data(), whole);
+            return atEnd;
+        }
+        searched = have;
+        if (have == buffer.size())
+            buffer.resize(buffer.size() * 2);
+    }
+}
+
+} // namespace quintrel
