@@ -142,24 +142,29 @@ std::int32_t Compare(std::string_view Seq1, std::string_view Seq2) {
 
 ProbePartners::ProbePartners(std::string_view Probe) : probe_(Probe) {
     const std::size_t len = Probe.size();
-    // The partners below are single characters: a probe with a letter that
-    // pairs with more than one base, or with a lower-case one, is counted by
-    // Compare itself.
-    bool plain = len <= kMaxLength;
-    for (std::size_t i = 0; plain && i < len; ++i)
-        plain = ProbeBaseSet(Probe[i]) == TargetBaseSet(Probe[i]);
-    if (!plain) {
+    if (len > kMaxLength) {
         viaCompare_ = true;
         return;
     }
-    // Site character k faces probe base len - 1 - k.
-    const auto *probe = reinterpret_cast<const unsigned char *>(Probe.data());
-    unsigned seen = 0;
-    std::size_t k = 0;
 #if defined(__SSE2__)
-    // 16 partners at once from the reversed bases; a last block overlapping
+    // Nearly every probe is upper-case A, C, G, T only: its partners are
+    // worked out 16 at a time, and a letter without a partner sends the
+    // probe the exact way below.
+    if (len >= 16 && PlainPartners(Probe))
+        return;
+#endif
+    ExactPartners(Probe);
+}
+
+#if defined(__SSE2__)
+bool ProbePartners::PlainPartners(std::string_view Probe) {
+    const std::size_t len = Probe.size();
+    const auto *probe = reinterpret_cast<const unsigned char *>(Probe.data());
+    // Site character k faces probe base len - 1 - k. A last block overlapping
     // the one before writes the same values again instead of reading past
     // the probe.
+    const __m128i zero = _mm_setzero_si128();
+    __m128i none = zero;
     const auto block = [&](std::size_t at) {
         const __m128i p =
             Reverse16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(probe + len - 16 - at)));
@@ -169,18 +174,30 @@ ProbePartners::ProbePartners(std::string_view Probe) : probe_(Probe) {
         const __m128i q = _mm_or_si128(_mm_or_si128(to('A', 'T'), to('C', 'G')),
                                        _mm_or_si128(to('G', 'C'), to('T', 'A')));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(partner_ + at), q);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(p, _mm_set1_epi8('X'))) != 0)
-            seen |= kXBit;
+        none = _mm_or_si128(none, _mm_cmpeq_epi8(q, zero));
     };
-    if (len >= 16) {
-        for (; k + 16 <= len; k += 16)
-            block(k);
-        if (k < len)
-            block(len - 16);
-        k = len;
-    }
+    std::size_t k = 0;
+    for (; k + 16 <= len; k += 16)
+        block(k);
+    if (k < len)
+        block(len - 16);
+    return _mm_movemask_epi8(none) == 0;
+}
 #endif
-    for (; k < len; ++k) {
+
+void ProbePartners::ExactPartners(std::string_view Probe) {
+    const std::size_t len = Probe.size();
+    // The partners below are single characters: a probe with a letter that
+    // pairs with more than one base, or with a lower-case one, is counted by
+    // Compare itself.
+    for (std::size_t i = 0; i < len; ++i)
+        if (ProbeBaseSet(Probe[i]) != TargetBaseSet(Probe[i])) {
+            viaCompare_ = true;
+            return;
+        }
+    const auto *probe = reinterpret_cast<const unsigned char *>(Probe.data());
+    unsigned seen = 0;
+    for (std::size_t k = 0; k < len; ++k) {
         const unsigned char base = probe[len - 1 - k];
         partner_[k] = kPartner.of[base];
         seen |= kCodes.probe[base];

@@ -35,6 +35,10 @@ public:
 
 private:
     std::int32_t Counted(std::string_view Site) const;
+    // Fills the partners of a probe of upper-case A, C, G, T only; false,
+    // with the partners to be filled again, for any other.
+    bool PlainPartners(std::string_view Probe);
+    void ExactPartners(std::string_view Probe);
 
     std::string_view probe_;
     bool viaCompare_ = false;

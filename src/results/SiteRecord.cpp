@@ -66,6 +66,22 @@ public:
         }
         return fieldnumbers::FastInt(field, Value);
     }
+    // A position field (IsPositionField), its digits checked eight at a
+    // time: a loop over them ends where a branch cannot learn.
+    bool TakePosition(std::string_view &Field) {
+        if (!Take(Field))
+            return false;
+        const std::size_t digits = Field.size() - 1;
+        const char strand = Field.back();
+        if (digits == 0 || digits > 8 || (strand != 'd' && strand != 'c') ||
+            Field.data() + 8 > text_ + size_)
+            return IsPositionField(Field);
+        std::uint64_t word = 0;
+        std::memcpy(&word, Field.data(), 8);
+        const unsigned shift = 8 * (8 - static_cast<unsigned>(digits));
+        word = shift == 0 ? word : (word << shift) | (kZeros >> (64 - shift));
+        return EightDigits(word);
+    }
     // A real field in the short form of fieldnumbers::ShortReal.
     bool TakeShortReal(bool &Negative, std::uint64_t &Mantissa, int &Fraction) {
         std::string_view field;
@@ -339,7 +355,7 @@ std::size_t ParseSiteLineAt(std::string_view Text, bool AtEnd, bool NewFormat, T
         std::uint64_t mantissa = 0;
         int fraction = 0;
         std::string_view position;
-        if (!walk.Take(position) || !IsPositionField(position) || !walk.Take(site) ||
+        if (!walk.TakePosition(position) || !walk.Take(site) ||
             site.size() != probe.size() || !Untrimmed(site) ||
             !walk.TakeShortReal(negative, mantissa, fraction) ||
             (fraction != lineFraction && lineFraction >= 0))
