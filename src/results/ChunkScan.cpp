@@ -26,9 +26,6 @@ private:
     TChunk &chunk_;
     const TScanRules &rules_;
     TBodyPiece *run_ = nullptr; // the run being added to
-    // Lines still due to the last title (its length and path), or -1 before
-    // the chunk's first title, where that is not known.
-    int titleLines_ = -1;
 };
 
 void Scan::Run() {
@@ -39,13 +36,7 @@ void Scan::Run() {
             // A blank line changes no state: it may sit inside a run.
             ++OpenRun(rest.data()).Lines;
             bytes = 1;
-        } else if (rest[0] == '>' || titleLines_ > 0 || !TakeSiteLine(rest, bytes)) {
-            // A title in the middle of a title's lines is ignored by the
-            // state machine, and does not start them again.
-            if (rest[0] == '>' && titleLines_ <= 0)
-                titleLines_ = 2;
-            else if (titleLines_ > 0 && rest[0] != '>')
-                --titleLines_;
+        } else if (rest[0] == '>' || !TakeSiteLine(rest, bytes)) {
             AddOther(rest, bytes);
         }
         rest.remove_prefix(bytes);
@@ -110,7 +101,6 @@ TBodyPiece &Scan::OpenRun(const char *at) {
     if (run_ == nullptr) {
         TBodyPiece run;
         run.Text = std::string_view(at, 0);
-        run.Sure = titleLines_ == 0;
         chunk_.Pieces.push_back(run);
         run_ = &chunk_.Pieces.back();
     }

@@ -17,10 +17,10 @@ struct TScanRules {
 };
 
 // Fills the pieces, cells (and records) of `Chunk` from its text. A line is
-// put in a run only where the state machine would take it as a site line
-// of that shape and accept its probe: after a title, its length and path
-// lines are left to the state machine, and a run before the chunk's first
-// title is marked not sure.
+// put in a run where the state machine would take it as a site line of that
+// shape and accept its probe, if it stands in a target's site lines: which
+// it does is only known when the chunks are taken back in order (a title's
+// path may read as a site line too).
 void ScanChunk(TChunk &Chunk, const TScanRules &Rules);
 
 } // namespace quintrel

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <memory>
 #include <string_view>
 
 namespace quintrel {
@@ -27,26 +28,31 @@ inline char *PutCell(char *at, bool set, std::int32_t value) {
 }
 
 // Rows of probes [begin, end) of a counted table, as WriteGlobalTable lays
-// out text rows.
+// out text rows. Each row is put together in room for its longest cells
+// ("-2147483648,") and then appended: room for the longest of every row at
+// once would be several times the text.
 std::string CountedRows(const TGlobalTable &table, const TCountedCells &cells, std::size_t begin,
                         std::size_t end) {
-    std::size_t labels = 0;
-    for (std::size_t p = begin; p < end; ++p)
-        labels += table.Label(p).size();
-    // Room for the longest cells ("-2147483648,"); what is not used is cut.
-    std::string out(labels + (end - begin) * (2 + cells.Targets * 12), '\0');
-    char *at = out.data();
+    std::string out;
+    out.reserve((end - begin) * (cells.Targets * 2 + 32));
+    std::size_t room = 0;
+    std::unique_ptr<char[]> row;
     for (std::size_t p = begin; p < end; ++p) {
         const std::string_view label = table.Label(p);
         if (label.empty())
             continue;
-        at = std::copy(label.begin(), label.end(), at);
+        const std::size_t longest = label.size() + 2 + cells.Targets * 12;
+        if (longest > room) {
+            room = std::max(longest, 2 * room);
+            row = std::make_unique_for_overwrite<char[]>(room);
+        }
+        char *at = std::copy(label.begin(), label.end(), row.get());
         *at++ = ',';
         for (std::size_t t = 0, cell = p; t < cells.Targets; ++t, cell += cells.Probes)
             at = PutCell(at, (cells.Filled[cell / 64] >> (cell % 64) & 1) != 0, cells.Values[cell]);
         *at++ = '\n';
+        out.append(row.get(), static_cast<std::size_t>(at - row.get()));
     }
-    out.resize(static_cast<std::size_t>(at - out.data()));
     return out;
 }
 

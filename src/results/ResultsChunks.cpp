@@ -11,8 +11,6 @@
 namespace quintrel {
 
 namespace {
-// A chunk is read into memory the cache still holds when its scan reads it.
-constexpr std::size_t kChunkSize = std::size_t{1} << 20;
 // Chunks held at once per thread: read ahead of the caller, or held by it.
 constexpr std::size_t kSlotsPerThread = 2;
 } // namespace
@@ -171,8 +169,8 @@ bool ResultsChunks::Work() {
 // last line may lack its "\n".
 bool ResultsChunks::Fill(TChunk &chunk) {
     std::vector<char> &buffer = chunk.Buffer;
-    if (buffer.size() < carry_.size() + kChunkSize)
-        buffer.resize(carry_.size() + kChunkSize);
+    if (buffer.size() < carry_.size() + ResultsChunks::kChunkSize)
+        buffer.resize(carry_.size() + ResultsChunks::kChunkSize);
     std::copy(carry_.begin(), carry_.end(), buffer.begin());
     std::size_t have = carry_.size(), searched = have;
     carry_.clear();

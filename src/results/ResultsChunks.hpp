@@ -31,9 +31,6 @@ struct TBodyPiece {
     long Lines = 0;        // lines spanned
     bool Other = false;
     bool Ended = true; // Other: the line has its "\n" (only the file's last may lack it)
-    // A run read before the chunk showed where it stands (before its first
-    // title line): its lines may be a title's length and path lines.
-    bool Sure = true;
     std::int32_t Sites = 0; // site lines of the run
     std::int64_t Freq = 0;  // their sites
     TSiteDesc Desc;         // the first site line's record widened by the others (GetMinMax)
@@ -58,6 +55,9 @@ struct TChunk {
 class ResultsChunks {
 public:
     using TScan = std::function<void(TChunk &)>;
+    // A chunk is this much text and the rest of the line it ends in: small
+    // enough that the cache still holds it when its scan reads it.
+    static constexpr std::size_t kChunkSize = std::size_t{1} << 20;
     // Reads `FileName` from byte `Skip` on (past its header), on `Threads`
     // threads at most (the caller's among them). Throws IoError when it
     // cannot be opened.

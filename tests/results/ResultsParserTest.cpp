@@ -2,6 +2,7 @@
 #include "results/ResultsParser.hpp"
 
 #include "cli/CliRun.hpp"
+#include "results/ResultsChunks.hpp"
 
 #include <gtest/gtest.h>
 
@@ -244,6 +245,57 @@ TEST_F(ParseResultsTest, ThreadsChangeNothing) {
         EXPECT_NE(caught[0], "accepted");
         EXPECT_EQ(caught[1], caught[0]);
         EXPECT_EQ(caught[2], caught[0]);
+    }
+}
+
+// The body is read in chunks, each first read on its own: a chunk that
+// begins inside a title's lines must leave them to the state machine, even
+// a path that reads as a site line; a line longer than a chunk is read
+// whole. Wherever the chunks end, on any number of threads, the report and
+// the table are those of one reading.
+TEST_F(ParseResultsTest, ChunkEdgesChangeNothing) {
+    const std::string site = "2\\1\\CCCC\\5d\\GGGG\\-5.00\\9c\\GGGA\\-7.25\\\n";
+    const std::string sitePath = "1\\2\\GGGG\\1c\\CCCC\\-1.00\\";
+    (*params_.DNAFileList)[1] = sitePath;
+    const std::string header = BoxHeader();
+    const std::string second = ">t2\n8\n" + sitePath + "\n" + "1\\0\\AAAA\\1c\\TTTC\\-2.00\\\n";
+    // A file whose first chunk ends `back` bytes before the end of the
+    // second block's path line (blank lines fill up to there), unless its
+    // title is too long for that.
+    const std::size_t sites = ResultsChunks::kChunkSize / site.size() - 2;
+    const auto file = [&](const std::string &title, std::size_t back) {
+        std::string body = ">t1 " + title + "\n40\nt1.fa\n";
+        for (std::size_t i = 0; i < sites; ++i)
+            body += site;
+        const std::size_t upToPath = second.find(sitePath) + sitePath.size() + 1;
+        if (body.size() + upToPath < ResultsChunks::kChunkSize + back)
+            body.append(ResultsChunks::kChunkSize + back - body.size() - upToPath, '\n');
+        return header + body + second;
+    };
+    params_.Threads = 1;
+    const std::string expected = Parse(file("", 0));
+    ASSERT_NE(expected.find(sitePath + " ... OK\n"), std::string::npos) << expected;
+    const TGlobalTable table = table_;
+    EXPECT_EQ(table[1][2], "1");
+    EXPECT_EQ(table[3][2], "");
+    // After the path line, after the length line, after the title, inside
+    // the title; then a title longer than a chunk, cut in the report.
+    const std::size_t backs[] = {0, sitePath.size() + 1, sitePath.size() + 3,
+                                 sitePath.size() + 5};
+    const std::string longTitle(ResultsChunks::kChunkSize * 3 / 2, 'x');
+    for (const std::int32_t threads : {1, 2, 3}) {
+        params_.Threads = threads;
+        for (const std::size_t back : backs) {
+            EXPECT_EQ(Parse(file("", back)), expected) << threads << " " << back;
+            EXPECT_EQ(table_, table) << threads << " " << back;
+        }
+        const std::string printed = Parse(file(longTitle, 0));
+        const std::size_t row = expected.find(">t1 ");
+        const std::string counts = expected.substr(row + 4, expected.find('\n', row) - row - 4);
+        EXPECT_NE(printed.find(">t1 xxxxxxxxxxx" + counts), std::string::npos) << printed;
+        EXPECT_EQ(table_[0][1], ">t1 xxxxxxxxxxx");
+        for (std::size_t r = 1; r < table.size(); ++r)
+            EXPECT_EQ(table_[r], table[r]) << threads;
     }
 }
 
