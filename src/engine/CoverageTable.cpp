@@ -14,24 +14,38 @@ TLineageGroups::TLineageGroups() {
     FSizes.push_back(0);
 }
 
-void TLineageGroups::AddRecord(const std::vector<std::string> &Fields) {
+void TLineageGroups::AddRecord(std::string_view Lineage) {
+    auto known = FByLineage.find(Lineage);
+    if (known == FByLineage.end()) {
+        const auto first = static_cast<std::uint32_t>(FLineageGroups.size());
+        const std::vector<std::string> fields = SplitLineage(Lineage);
+        std::string name;
+        for (std::size_t r = 0; r < fields.size(); ++r) {
+            if (r > 0)
+                name += ';';
+            name += fields[r];
+            auto [it, fresh] =
+                FByName.try_emplace(name, static_cast<std::uint32_t>(FNames.size()));
+            if (fresh) {
+                FNames.push_back(name);
+                FRanks.push_back(static_cast<std::int32_t>(r + 1));
+                FSizes.push_back(0);
+            }
+            FLineageGroups.push_back(it->second);
+        }
+        known = FByLineage
+                    .emplace(std::string(Lineage),
+                             std::pair{first, static_cast<std::uint32_t>(FLineageGroups.size())})
+                    .first;
+    }
+    const auto [first, end] = known->second;
     FMembers.push_back(0);
     ++FSizes[0];
-    if (Fields.empty())
+    if (first == end)
         ++FWithout;
-    std::string name;
-    for (std::size_t r = 0; r < Fields.size(); ++r) {
-        if (r > 0)
-            name += ';';
-        name += Fields[r];
-        auto [it, fresh] = FByName.try_emplace(name, static_cast<std::uint32_t>(FNames.size()));
-        if (fresh) {
-            FNames.push_back(name);
-            FRanks.push_back(static_cast<std::int32_t>(r + 1));
-            FSizes.push_back(0);
-        }
-        ++FSizes[it->second];
-        FMembers.push_back(it->second);
+    for (std::uint32_t g = first; g < end; ++g) {
+        ++FSizes[FLineageGroups[g]];
+        FMembers.push_back(FLineageGroups[g]);
     }
     FFirst.push_back(FMembers.size());
 }

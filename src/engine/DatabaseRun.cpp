@@ -17,37 +17,62 @@
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
+#include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 namespace quintrel {
 
-TLineageGroups DatabaseGroups(const TSequenceFile &Base, const TDatabaseOptions &Options) {
-    std::optional<TTaxonomyMap> map;
-    if (!Options.TaxonomyFile.empty())
-        map = ReadTaxonomyMap(Options.TaxonomyFile);
+namespace {
+std::optional<TTaxonomyMap> ReadMapOf(const TDatabaseOptions &Options) {
+    if (Options.TaxonomyFile.empty())
+        return std::nullopt;
+    return ReadTaxonomyMap(Options.TaxonomyFile);
+}
+
+TLineageGroups GroupsFrom(const TSequenceFile &Base, const TDatabaseOptions &Options,
+                          const std::optional<TTaxonomyMap> &Map) {
     TLineageGroups groups;
     std::size_t named = 0;
     for (const TSequenceRecord &record : Base.Records) {
-        std::vector<std::string> fields;
-        if (map) {
-            const auto it = map->Lineages.find(record.Name);
-            if (it != map->Lineages.end()) {
-                fields = SplitLineage(it->second);
-                ++named;
-            }
+        if (Map) {
+            const std::string *lineage = Map->Find(record.Name);
+            named += lineage != nullptr ? 1 : 0;
+            groups.AddRecord(lineage != nullptr ? std::string_view(*lineage) : std::string_view());
         } else {
-            fields = SplitLineage(HeaderLineage(record.Header));
+            groups.AddRecord(HeaderLineage(record.Header));
         }
-        groups.AddRecord(fields);
     }
-    if (map && named == 0)
+    if (Map && named == 0)
         throw InputError(Options.TaxonomyFile, 0,
                          "the taxonomy map names no record of the database " +
                              Options.DatabaseFile);
     return groups;
+}
+} // namespace
+
+TLineageGroups DatabaseGroups(const TSequenceFile &Base, const TDatabaseOptions &Options) {
+    return GroupsFrom(Base, Options, ReadMapOf(Options));
+}
+
+TDatabase LoadDatabase(const TDatabaseOptions &Options) {
+    // The map is read while the database is: both are large, and neither
+    // needs the other until the groups are made.
+    std::future<std::optional<TTaxonomyMap>> map;
+    try {
+        map = std::async(std::launch::async, ReadMapOf, std::cref(Options));
+    } catch (const std::system_error &) {
+        map = std::async(std::launch::deferred, ReadMapOf, std::cref(Options));
+    }
+    TDatabase database;
+    // A fault of the database is told before one of the map.
+    database.Base = ReadDatabase(Options.DatabaseFile);
+    database.Groups = GroupsFrom(database.Base, Options, map.get());
+    return database;
 }
 
 TSequenceFile ReadDatabase(const std::string &FileName) {
@@ -128,7 +153,6 @@ private:
 };
 
 void TDatabaseRun::AssignLineages() {
-    FGroups = DatabaseGroups(FBase, FO);
     if (FGroups.WithoutLineage() > 0 && (!FO.CoverageFile.empty() || !FO.InGroup.empty()))
         FOut << "Warning: " << FGroups.WithoutLineage() << " of " << FGroups.Records()
              << " records have no lineage and count in the group all only\n";
@@ -195,7 +219,9 @@ namespace {
 void TDatabaseRun::Run() {
     CheckRunFiles(FP, {{"coverage table", FO.CoverageFile}, {"missed records list", FO.MissedFile}},
                   {{"database", FO.DatabaseFile}, {"taxonomy file", FO.TaxonomyFile}});
-    FBase = ReadDatabase(FO.DatabaseFile);
+    TDatabase database = LoadDatabase(FO);
+    FBase = std::move(database.Base);
+    FGroups = std::move(database.Groups);
     AssignLineages();
     PlanProbes();
     const std::size_t records = FBase.Records.size();
