@@ -187,6 +187,8 @@ void TDatabaseRun::PlanProbes() {
                                 CalculateHitCutoff(len, w, FP.Mismatches)});
     }
     TSearchRules rules{FP.Mismatches, FP.GCutoff, FP.Strand, FP.Allowed, FO.Path};
+    // Counts alone need no site: neither its bases nor its exact energy.
+    rules.FewestOnly = FP.ResultsFile.empty() && FP.SitesFile.empty() && FP.BedFile.empty();
     FPlan = std::make_unique<TRecordSearchPlan>(std::move(searched), rules);
     for (std::size_t p : FPlan->Scanned()) {
         const TSearchProbe &probe = FPlan->Probes()[p];
@@ -348,9 +350,7 @@ void TDatabaseRun::RecordOutputs(std::size_t record, const std::vector<TProbeSit
     const std::size_t hitsBefore = batch.Hits.size();
     if (FCounts)
         for (const TProbeSites &probe : found) {
-            std::int32_t fewest = FP.Mismatches + 1;
-            for (const THybSite &site : probe.Sites)
-                fewest = std::min(fewest, Compare(FProbes[probe.Index], site.Sequence));
+            const std::int32_t fewest = probe.Fewest;
             if (fewest <= FP.Mismatches)
                 batch.Hits.push_back({static_cast<std::uint32_t>(record),
                                       static_cast<std::uint32_t>(probe.Index), fewest});
