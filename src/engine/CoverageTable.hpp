@@ -96,8 +96,10 @@ struct TCoverageLabel {
 std::string CoverageHeader(std::int32_t Mismatches);
 // Every row of the coverage table, each with its line end: by index, then
 // rank, then group name in byte order; every group for every index.
+// Threads lay the rows out; the text does not depend on their number.
 void WriteCoverageRows(const TCoverageCounts &Counts, const std::vector<TCoverageLabel> &Labels,
-                       const std::function<void(std::string_view)> &Write);
+                       const std::function<void(std::string_view)> &Write,
+                       std::size_t Threads = 1);
 
 // The specificity summary for the in-group `Group`: per index the in-group
 // records covered at each mismatch count and the other records hit.

@@ -462,8 +462,9 @@ std::vector<TCoverageLabel> TDatabaseRun::Labels() const {
 void TDatabaseRun::WriteSummaries() {
     if (FCoverage) {
         FCoverage->WriteLine(CoverageHeader(FP.Mismatches));
-        WriteCoverageRows(*FCounts, Labels(),
-                          [this](std::string_view text) { FCoverage->Write(text); });
+        WriteCoverageRows(
+            *FCounts, Labels(), [this](std::string_view text) { FCoverage->Write(text); },
+            ThreadsFor(FP.Threads));
     }
     if (FInGroup >= 0)
         WriteInGroupSummary(*FCounts, Labels(), static_cast<std::size_t>(FInGroup), FOut);
