@@ -3,9 +3,33 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quintrel {
 
 namespace {
+
+// A line's probe against the list's. Most probes are 16 to 32 letters: two
+// blocks of 16, overlapping where shorter, cost less than a call to memcmp.
+inline bool SameProbe(const std::string &listed, std::string_view probe) {
+    const std::size_t n = probe.size();
+    if (listed.size() != n)
+        return false;
+#if defined(__SSE2__)
+    if (n >= 16 && n <= 32) {
+        const auto block = [](const char *at) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+        };
+        const __m128i head = _mm_cmpeq_epi8(block(listed.data()), block(probe.data()));
+        const __m128i tail =
+            _mm_cmpeq_epi8(block(listed.data() + n - 16), block(probe.data() + n - 16));
+        return _mm_movemask_epi8(_mm_and_si128(head, tail)) == 0xFFFF;
+    }
+#endif
+    return std::memcmp(listed.data(), probe.data(), n) == 0;
+}
 
 class Scan {
 public:
@@ -54,7 +78,7 @@ bool Scan::TakeSiteLine(std::string_view rest, std::size_t &bytes) {
     // A probe unlike the list's is named by the state machine, at its line.
     const TProbes &probes = *rules_.Probes;
     if (index < 0 || static_cast<std::size_t>(index) >= probes.size() ||
-        probes[static_cast<std::size_t>(index)] != probe)
+        !SameProbe(probes[static_cast<std::size_t>(index)], probe))
         return false;
     ++OpenRun(rest.data()).Lines;
     AddSite(index, desc);

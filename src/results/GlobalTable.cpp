@@ -15,11 +15,11 @@ namespace {
 // A large table of text rows is laid out on every thread, this many rows at a time.
 constexpr std::size_t kRoundRows = 512;
 
-// A cell's text: "0" when no site line set it.
+// A cell's text; a cell no site line set reads "0", as a count of 0 does,
+// so that whether a cell is set is no branch.
 inline char *PutCell(char *at, bool set, std::int32_t value) {
-    if (!set)
-        *at++ = '0';
-    else if (value >= 0 && value < 10)
+    value = set ? value : 0;
+    if (value >= 0 && value < 10)
         *at++ = static_cast<char>('0' + value);
     else
         at = std::to_chars(at, at + 11, value).ptr;

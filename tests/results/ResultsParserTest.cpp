@@ -299,6 +299,35 @@ TEST_F(ParseResultsTest, ChunkEdgesChangeNothing) {
     }
 }
 
+// A probe of a site line that differs from the list's in any one letter is
+// named, whatever its length, wherever the letter.
+TEST_F(ParseResultsTest, ProbeThatDiffersInOneLetter) {
+    for (const std::size_t length : {15, 16, 20, 31, 32, 33}) {
+        std::string probe;
+        for (std::size_t i = 0; i < length; ++i)
+            probe += "ACGT"[i * 7 % 4];
+        std::string site(probe.rbegin(), probe.rend());
+        for (char &c : site)
+            c = c == 'A' ? 'T' : c == 'T' ? 'A' : c == 'G' ? 'C' : 'G';
+        probes_ = {"AAAA", probe, "GGGG"};
+        const auto file = [&](const std::string &lineProbe) {
+            return ShortHeader() + ">t1\n2\nt1.fa\n1\\1\\" + lineProbe + "\\4c\\" + site +
+                   "\\-8.00\\\n>t2\n3\nt2.fa\n";
+        };
+        EXPECT_NO_THROW(Parse(file(probe))) << length;
+        for (const std::size_t at : {std::size_t{0}, length / 2, length - 1}) {
+            std::string other = probe;
+            other[at] = other[at] == 'A' ? 'C' : 'A';
+            try {
+                Parse(file(other));
+                ADD_FAILURE() << "accepted " << other;
+            } catch (const ParseStop &stop) {
+                EXPECT_EQ(stop.Line(), 7) << other;
+            }
+        }
+    }
+}
+
 TEST_F(ParseResultsTest, CellsOfEachFormat) {
     const std::string file =
         BoxHeader() + ">t1\n2\nt1.fa\n2\\0\\AAAA\\1d\\TTTA\\-4\\2d\\TTTT\\-5\\\n>t2\n2\nt2.fa\n";
