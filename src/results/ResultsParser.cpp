@@ -301,10 +301,10 @@ void ResultsParser::TakeRun(const TChunk &chunk, const TBodyPiece &run, std::siz
 void ResultsParser::ReplayLines(std::string_view text) {
     lastEnded_ = true;
     while (!text.empty()) {
-        const std::size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, text.find('\n'));
         ++line_;
-        Consume(text.substr(0, end));
-        text.remove_prefix(end + 1);
+        Consume(line);
+        text.remove_prefix(std::min(text.size(), line.size() + 1));
     }
 }
 
