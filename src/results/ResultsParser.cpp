@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
-#include <system_error>
 
 namespace quintrel {
 
