@@ -148,7 +148,7 @@ TEST_F(ParseResultsTest, LargeFileReadInPlace) {
     }
 }
 
-// Past a few hundred kilobytes, site lines are also read on other threads
+// Past one chunk, site lines are also read on other threads
 // and replayed in order: the report, the table, what an observer is told and
 // where a fault is named must not depend on how many threads read.
 TEST_F(ParseResultsTest, ThreadsChangeNothing) {
