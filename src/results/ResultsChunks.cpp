@@ -6,13 +6,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace quintrel {
 
 namespace {
 // Chunks held at once per thread: read ahead of the caller, or held by it.
-constexpr std::size_t kSlotsPerThread = 2;
+constexpr std::size_t kSlotsPerThread = 4;
 } // namespace
 
 ResultsChunks::ResultsChunks(std::string FileName, std::uint64_t Skip, std::size_t Threads,
@@ -25,11 +27,21 @@ ResultsChunks::ResultsChunks(std::string FileName, std::uint64_t Skip, std::size
         throw IoError(fileName_, "cannot open for reading: " + SystemReason());
     // Reads are whole chunks: the stream's own buffer would only copy them twice.
     std::setvbuf(file_, nullptr, _IONBF, 0);
-    try {
-        SkipHeader(Skip);
-    } catch (...) {
-        std::fclose(file_);
-        throw;
+    // A regular file is read at known places, every thread on its own; any
+    // other (a pipe) straight through, one read at a time.
+    struct stat st {};
+    if (::fstat(::fileno(file_), &st) == 0 && S_ISREG(st.st_mode)) {
+        placed_ = true;
+        skip_ = Skip;
+        size_ = std::max<std::uint64_t>(Skip, static_cast<std::uint64_t>(st.st_size));
+        chunks_ = std::max<std::uint64_t>(1, (size_ - skip_ + kChunkSize - 1) / kChunkSize);
+    } else {
+        try {
+            SkipHeader(Skip);
+        } catch (...) {
+            std::fclose(file_);
+            throw;
+        }
     }
     for (std::size_t i = 0; i < kSlotsPerThread * (helpers_ + 1) + 1; ++i)
         slots_.push_back(std::make_unique<Slot>());
@@ -129,18 +141,22 @@ void ResultsChunks::Help() {
 // Reads the next chunk and scans it; false when there is none to read now
 // (the end was reached, or every slot is taken).
 bool ResultsChunks::Work() {
-    std::unique_lock read(readMutex_);
+    std::unique_lock read(readMutex_, std::defer_lock);
+    if (!placed_)
+        read.lock();
     std::uint64_t k = 0;
     {
         std::lock_guard lock(mutex_);
         if (end_ || stop_ || claimed_ - released_ >= slots_.size())
             return false;
         k = claimed_++;
+        if (placed_ && k + 1 == chunks_)
+            end_ = true;
     }
     Slot &slot = SlotOf(k);
     bool last = true;
     try {
-        last = Fill(slot.Chunk);
+        last = placed_ ? FillAt(slot.Chunk, k) : Fill(slot.Chunk);
     } catch (...) {
         slot.Failure = std::current_exception();
     }
@@ -148,7 +164,8 @@ bool ResultsChunks::Work() {
         std::lock_guard lock(mutex_);
         end_ = true;
     }
-    read.unlock();
+    if (read.owns_lock())
+        read.unlock();
     if (!slot.Failure) {
         try {
             scan_(slot.Chunk);
@@ -162,6 +179,58 @@ bool ResultsChunks::Work() {
     }
     changed_.notify_all();
     return true;
+}
+
+// Chunk `k` of a regular file: the lines that begin in its share of the
+// body, the last one read to its end. The line running into the share is
+// the chunk before's. True for the last chunk.
+bool ResultsChunks::FillAt(TChunk &chunk, std::uint64_t k) {
+    const std::uint64_t begin = skip_ + k * kChunkSize;
+    const std::uint64_t end = std::min(size_, begin + kChunkSize);
+    // From the byte before, which says whether a line begins at `begin`.
+    const std::uint64_t from = k == 0 ? begin : begin - 1;
+    std::vector<char> &buffer = chunk.Buffer;
+    std::size_t have = static_cast<std::size_t>(end - from);
+    if (buffer.size() < have)
+        buffer.resize(have);
+    ReadAt(buffer.data(), have, from);
+    std::size_t first = 0;
+    if (k != 0) {
+        const void *nl = std::memchr(buffer.data(), '\n', have);
+        first = nl == nullptr ? have
+                              : static_cast<std::size_t>(static_cast<const char *>(nl) - buffer.data()) + 1;
+    }
+    for (std::uint64_t at = end; first < have && buffer[have - 1] != '\n' && at < size_;) {
+        const std::size_t more = static_cast<std::size_t>(std::min<std::uint64_t>(
+            size_ - at, std::max<std::size_t>(have / 4, 4096)));
+        if (buffer.size() < have + more)
+            buffer.resize(std::max(have + more, buffer.size() * 2));
+        ReadAt(buffer.data() + have, more, at);
+        at += more;
+        const void *nl = std::memchr(buffer.data() + have, '\n', more);
+        have = nl == nullptr ? have + more
+                             : static_cast<std::size_t>(static_cast<const char *>(nl) - buffer.data()) + 1;
+    }
+    chunk.Text = std::string_view(buffer.data() + first, have - first);
+    return end == size_;
+}
+
+// `bytes` bytes of the file from `at`, which the file had when opened: fewer
+// means it was cut short meanwhile, and what was read cannot be whole.
+void ResultsChunks::ReadAt(char *to, std::size_t bytes, std::uint64_t at) const {
+    while (bytes > 0) {
+        errno = 0;
+        const ssize_t got = ::pread(::fileno(file_), to, bytes, static_cast<off_t>(at));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw IoError(fileName_, "read failed: " + SystemReason());
+        if (got == 0)
+            throw IoError(fileName_, "the file was cut short while it was read");
+        to += got;
+        bytes -= static_cast<std::size_t>(got);
+        at += static_cast<std::uint64_t>(got);
+    }
 }
 
 // The unfinished line of the last read, then whole lines up to a chunk's

@@ -81,6 +81,8 @@ private:
     void SkipHeader(std::uint64_t bytes);
     bool Work();
     bool Fill(TChunk &chunk);
+    bool FillAt(TChunk &chunk, std::uint64_t k);
+    void ReadAt(char *to, std::size_t bytes, std::uint64_t at) const;
     void Help();
     void StartHelpers();
     Slot &SlotOf(std::uint64_t k) { return *slots_[k % slots_.size()]; }
@@ -90,7 +92,11 @@ private:
     TScan scan_;
     std::size_t helpers_;
     std::vector<std::unique_ptr<Slot>> slots_;
-    std::mutex readMutex_;   // one read at a time, in file order
+    // A regular file: chunk k is the lines that begin in bytes
+    // [skip_ + k * kChunkSize, skip_ + (k + 1) * kChunkSize) of its size_.
+    bool placed_ = false;
+    std::uint64_t skip_ = 0, size_ = 0, chunks_ = 0;
+    std::mutex readMutex_;   // one read at a time, in file order, where not placed_
     std::vector<char> carry_; // under readMutex_: the unfinished line the last read ended in
     std::mutex mutex_;        // guards what follows
     std::condition_variable changed_;
