@@ -28,9 +28,10 @@ ResultsChunks::ResultsChunks(std::string FileName, std::uint64_t Skip, std::size
     // Reads are whole chunks: the stream's own buffer would only copy them twice.
     std::setvbuf(file_, nullptr, _IONBF, 0);
     // A regular file is read at known places, every thread on its own; any
-    // other (a pipe) straight through, one read at a time.
+    // other (a pipe, or a file of the kernel's that tells no size) straight
+    // through, one read at a time.
     struct stat st {};
-    if (::fstat(::fileno(file_), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (::fstat(::fileno(file_), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
         placed_ = true;
         skip_ = Skip;
         size_ = std::max<std::uint64_t>(Skip, static_cast<std::uint64_t>(st.st_size));

@@ -1,9 +1,11 @@
-// The body of a results file read in chunks of whole lines, in file order,
-// by the caller and by helper threads: each chunk is read (one read at a time,
-// so that the file is read straight through, pipes included) and then
-// scanned by the thread that read it, while the others read and scan the
-// next ones. The caller takes the chunks back in file order, as minimap2's
-// pipeline hands batches to its writer; at most a few are held at once.
+// The body of a results file read in chunks of whole lines by the caller and
+// by helper threads: each chunk is read and then scanned by the thread that
+// read it, while the others read and scan the next ones. A regular file is
+// read at known places, each thread on its own (a chunk is the lines that
+// begin in its share of the bytes); a pipe is read straight through, one
+// read at a time. The caller takes the chunks back in file order, as
+// minimap2's pipeline hands batches to its writer; at most a few are held at
+// once.
 #pragma once
 
 #include "results/SiteRecord.hpp"
