@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 
 namespace quintrel {
 
@@ -17,6 +18,23 @@ void AppendTwoDecimals(std::string &line, double value) {
     const auto [end, ec] =
         std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2);
     line.append(text, ec == std::errc() ? end : text);
+}
+
+void AppendInteger(std::string &line, std::int64_t value) {
+    char text[24];
+    line.append(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+void AppendLabel(std::string &line, std::string_view pair, TProductKind kind) {
+    line += pair;
+    if (kind == TProductKind::ForwardOnly)
+        line += ":FF";
+    else if (kind == TProductKind::ReverseOnly)
+        line += ":RR";
+}
+
+bool Reversed(TProductKind kind) {
+    return kind == TProductKind::ReverseForward || kind == TProductKind::ReverseOnly;
 }
 
 } // namespace
@@ -39,35 +57,38 @@ std::string AmpliconTableHeader() {
 
 std::string AmpliconTableLine(std::string_view TargetFile, std::string_view Record,
                               const std::string &Pair, const TProduct &Product) {
+    std::string line;
+    AppendAmpliconTableLine(line, TargetFile, Record, Pair, Product);
+    line.pop_back();
+    return line;
+}
+
+void AppendAmpliconTableLine(std::string &Out, std::string_view TargetFile,
+                             std::string_view Record, std::string_view Pair,
+                             const TProduct &Product) {
     const bool swapped = Product.Kind == TProductKind::ReverseForward;
     const TPrimerSite &forward = swapped ? Product.Right : Product.Left;
     const TPrimerSite &reverse = swapped ? Product.Left : Product.Right;
-    std::string line;
-    auto field = [&line](std::string_view text) {
-        line += text;
-        line += '\t';
-    };
-    field(TargetFile);
-    field(Record);
-    field(ProductLabel(Pair, Product.Kind));
-    field(std::to_string(Product.Start));
-    field(std::to_string(Product.End));
-    field(std::to_string(Product.End - Product.Start + 1));
-    field(std::to_string(forward.Mismatches));
-    field(std::to_string(reverse.Mismatches));
-    for (const double value : {forward.G, reverse.G, forward.Tm + 0.0, reverse.Tm + 0.0}) {
-        AppendTwoDecimals(line, value); // + 0.0 above turns a Tm of -0.0 into 0.0
-        line += '\t';
+    Out.append(TargetFile).append(1, '\t').append(Record).append(1, '\t');
+    AppendLabel(Out, Pair, Product.Kind);
+    for (const std::int64_t value : {Product.Start, Product.End, Product.End - Product.Start + 1,
+                                     std::int64_t{forward.Mismatches},
+                                     std::int64_t{reverse.Mismatches}}) {
+        Out += '\t';
+        AppendInteger(Out, value);
     }
-    line.pop_back();
-    return line;
+    for (const double value : {forward.G, reverse.G, forward.Tm + 0.0, reverse.Tm + 0.0}) {
+        Out += '\t';
+        AppendTwoDecimals(Out, value); // + 0.0 above turns a Tm of -0.0 into 0.0
+    }
+    Out += '\n';
 }
 
 std::string ProductBases(std::string_view Bases, const TProduct &Product) {
     const auto from = static_cast<std::size_t>(Product.Start - 1);
     const auto count = static_cast<std::size_t>(Product.End - Product.Start + 1);
     std::string bases(Bases.substr(from, count));
-    if (Product.Kind == TProductKind::ReverseForward || Product.Kind == TProductKind::ReverseOnly) {
+    if (Reversed(Product.Kind)) {
         std::reverse(bases.begin(), bases.end());
         for (char &c : bases) // a letter that is no code (a gap, X) stays as it is
             if (const char partner = IupacComplement(c); partner != '\0')
@@ -85,24 +106,32 @@ TAmpliconOutputs::TAmpliconOutputs(const std::string &TableFile, const std::stri
         FFasta = std::make_unique<OutputWriter>(FastaFile);
 }
 
-void TAmpliconOutputs::Write(std::string_view TargetFile, std::string_view Record,
-                             std::string_view Bases, const std::vector<std::string> &PairNames,
-                             const std::vector<TProduct> &Products) {
+void TAmpliconOutputs::Format(std::string &Table, std::string &Fasta, std::string_view TargetFile,
+                              std::string_view Record, std::string_view Bases,
+                              const std::vector<std::string> &PairNames,
+                              const std::vector<TProduct> &Products) const {
     for (const TProduct &product : Products) {
         const std::string &pair = PairNames[product.Pair];
         if (FTable)
-            FTable->WriteLine(AmpliconTableLine(TargetFile, Record, pair, product));
+            AppendAmpliconTableLine(Table, TargetFile, Record, pair, product);
         if (!FFasta)
             continue;
-        const bool reversed = product.Kind == TProductKind::ReverseForward ||
-                              product.Kind == TProductKind::ReverseOnly;
-        std::string header(">");
-        header.append(Record).append(":").append(std::to_string(product.Start));
-        header.append("-").append(std::to_string(product.End)).append(" ");
-        header.append(ProductLabel(pair, product.Kind)).append(reversed ? " -" : " +");
-        FFasta->WriteLine(header);
-        FFasta->WriteLine(ProductBases(Bases, product));
+        Fasta.append(1, '>').append(Record).append(1, ':');
+        AppendInteger(Fasta, product.Start);
+        Fasta += '-';
+        AppendInteger(Fasta, product.End);
+        Fasta += ' ';
+        AppendLabel(Fasta, pair, product.Kind);
+        Fasta.append(Reversed(product.Kind) ? " -\n" : " +\n");
+        Fasta.append(ProductBases(Bases, product)).append(1, '\n');
     }
+}
+
+void TAmpliconOutputs::Write(std::string_view Table, std::string_view Fasta) {
+    if (FTable)
+        FTable->Write(Table);
+    if (FFasta)
+        FFasta->Write(Fasta);
 }
 
 void TAmpliconOutputs::Commit(OutputWriter *Also) {
