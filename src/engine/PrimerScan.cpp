@@ -4,20 +4,31 @@
 #include "sequence/BaseCode.hpp"
 #include "sequence/Iupac.hpp"
 #include "sequence/PairingRule.hpp"
+#include "sequence/SeedVariants.hpp"
+#include "text/Errors.hpp"
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <tuple>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quintrel {
 
 namespace {
 
 constexpr std::int32_t kMaxKey = 8; // 4^8 = 65,536 key codes
+constexpr std::int32_t kMaxChunks = 16;
+// Positions a hit buffer holds: the scan codes this many bases, then looks
+// their keys up, so that the pass over the bases runs without branching on
+// what it finds.
+constexpr std::int64_t kHitRun = 512;
 
-// The pairing rule (sequence/PairingRule.hpp) as tables by letter: the 4-bit
-// base set of a code (A 1, C 2, G 4, T 8; 0 for a letter that is no code),
-// and the forward-strand bit of a target letter (only A, C, G, T have one).
+// The pairing rule (sequence/PairingRule.hpp) as a table by letter: the
+// 4-bit base set of a code (A 1, C 2, G 4, T 8; 0 for a letter that is no code).
 constexpr std::array<std::uint8_t, 256> MakeMasks() {
     std::array<std::uint8_t, 256> m{};
     for (int c = 1; c < 256; ++c)
@@ -26,13 +37,10 @@ constexpr std::array<std::uint8_t, 256> MakeMasks() {
 }
 constexpr std::array<std::uint8_t, 256> kCodeMask = MakeMasks();
 
-constexpr std::array<std::uint8_t, 256> MakeTargetBits() {
-    std::array<std::uint8_t, 256> m{};
-    for (int c = 1; c < 256; ++c)
-        m[c] = static_cast<std::uint8_t>(TargetBaseSet(static_cast<char>(c)));
-    return m;
-}
-constexpr std::array<std::uint8_t, 256> kTargetBit = MakeTargetBits();
+// Only these target letters pair, base b being bit b of a code's set.
+constexpr char kTargetLetters[4] = {'A', 'C', 'G', 'T'};
+static_assert(TargetBaseSet('A') == 1 && TargetBaseSet('C') == 2 && TargetBaseSet('G') == 4 &&
+              TargetBaseSet('T') == 8 && TargetBaseSet('a') == 0 && TargetBaseSet('N') == 0);
 
 std::string IupacReverseComplement(const std::string &primer) {
     std::string out(primer.rbegin(), primer.rend());
@@ -47,11 +55,37 @@ int Variants(std::uint8_t mask) {
 
 } // namespace
 
+// Bit i set when the target letter window[i] pairs with primer position i of
+// a chunk whose bases `pairs` gives (16 bytes per base, 0xFF where it pairs).
+std::uint16_t TPrimerScan::PairBits(const std::uint8_t *pairs, const char *window) {
+#if defined(__SSE2__)
+    const __m128i letters = _mm_loadu_si128(reinterpret_cast<const __m128i *>(window));
+    __m128i paired = _mm_setzero_si128();
+    for (int b = 0; b < 4; ++b) {
+        const __m128i is = _mm_cmpeq_epi8(letters, _mm_set1_epi8(kTargetLetters[b]));
+        const __m128i base =
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(pairs + kChunk * b));
+        paired = _mm_or_si128(paired, _mm_and_si128(is, base));
+    }
+    return static_cast<std::uint16_t>(_mm_movemask_epi8(paired));
+#else
+    std::uint16_t bits = 0;
+    for (int i = 0; i < kChunk; ++i)
+        if (const int b = BaseCode(window[i]); b >= 0 && pairs[kChunk * b + i] != 0)
+            bits = static_cast<std::uint16_t>(bits | 1u << i);
+    return bits;
+#endif
+}
+
 TPrimerScan::TPrimerScan(const std::vector<std::string> &Primers, const std::vector<bool> &Wanted,
                          std::int32_t Mismatches, std::int32_t ThreePrime)
     : FMismatches(Mismatches), FThreePrime(ThreePrime) {
     for (std::size_t p = 0; p < Primers.size(); ++p)
         if (Wanted[p]) {
+            if (Primers[p].size() > static_cast<std::size_t>(kChunk * kMaxChunks))
+                throw UsageError("a primer of " + std::to_string(Primers[p].size()) +
+                                 " bases is longer than the " +
+                                 std::to_string(kChunk * kMaxChunks) + " the scan takes");
             FLongest =
                 std::max<std::int64_t>(FLongest, static_cast<std::int64_t>(Primers[p].size()));
             AddOriented(static_cast<std::uint32_t>(p), true, Primers[p]);
@@ -66,15 +100,20 @@ TPrimerScan::TPrimerScan(const std::vector<std::string> &Primers, const std::vec
             if (FTables[t].Offsets[key] != FTables[t].Offsets[key + 1])
                 FAny[code] |= static_cast<std::uint8_t>(1u << t);
         }
+    FAnyBits.assign(FAny.size() / 64, 0);
+    for (std::uint32_t code = 0; code < FAny.size(); ++code)
+        if (FAny[code] != 0)
+            FAnyBits[code / 64] |= std::uint64_t{1} << (code % 64);
 }
 
-void TPrimerScan::AddOriented(std::uint32_t primer, bool plus, const std::string &text) {
+void TPrimerScan::AddOriented(std::uint32_t primer, bool plus, std::string text) {
     TOriented o;
     o.Primer = primer;
     o.Plus = plus;
     const auto len = static_cast<std::int32_t>(text.size());
     for (char c : text)
         o.Masks.push_back(kCodeMask[static_cast<unsigned char>(c)]);
+    o.Text = std::move(text);
     // The primer's 3' end is the right end of its own sequence, the left end
     // of its reverse complement.
     const std::int32_t k = std::min(FThreePrime, len);
@@ -84,28 +123,52 @@ void TPrimerScan::AddOriented(std::uint32_t primer, bool plus, const std::string
     o.W = std::clamp(len / parts, 1, kMaxKey);
     for (std::int32_t j = 0; j < parts; ++j)
         o.KeyAt.push_back(BestKey(o, j * len / parts, (j + 1) * len / parts));
+    LayChunks(o);
     FOriented.push_back(std::move(o));
+}
+
+// Sets bits [from, to) of a primer's chunks, those from `first` on.
+void TPrimerScan::SetBits(std::vector<std::uint16_t> &chunks, std::size_t first,
+                          std::int32_t from, std::int32_t to) {
+    for (std::int32_t i = from; i < to; ++i)
+        chunks[first + static_cast<std::size_t>(i / kChunk)] |=
+            static_cast<std::uint16_t>(1u << (i % kChunk));
+}
+
+void TPrimerScan::LayChunks(TOriented &o) {
+    const auto len = static_cast<std::int32_t>(o.Masks.size());
+    const auto chunks = static_cast<std::size_t>((len + kChunk - 1) / kChunk);
+    o.PairsBase.assign(chunks * 4 * kChunk, 0);
+    for (std::int32_t i = 0; i < len; ++i)
+        for (std::int32_t b = 0; b < 4; ++b)
+            if (o.Masks[static_cast<std::size_t>(i)] >> b & 1)
+                o.PairsBase[static_cast<std::size_t>((i / kChunk * 4 + b) * kChunk + i % kChunk)] =
+                    0xFF;
+    o.Length.assign(chunks, 0);
+    o.Tail.assign(chunks, 0);
+    o.Keys.assign(chunks * o.KeyAt.size(), 0);
+    SetBits(o.Length, 0, 0, len);
+    SetBits(o.Tail, 0, o.TailFrom, o.TailTo);
+    for (std::size_t part = 0; part < o.KeyAt.size(); ++part)
+        SetBits(o.Keys, part * chunks, o.KeyAt[part], o.KeyAt[part] + o.W);
 }
 
 // Every plain word the keys of length w stand for, laid out by code.
 void TPrimerScan::BuildTable(std::int32_t w) {
     std::vector<std::pair<std::uint32_t, TSeed>> keyed;
+    std::vector<std::uint32_t> codes;
     for (std::uint32_t o = 0; o < FOriented.size(); ++o) {
         const TOriented &oriented = FOriented[o];
         if (oriented.W != w)
             continue;
         for (std::uint32_t part = 0; part < oriented.KeyAt.size(); ++part) {
-            std::vector<std::uint32_t> codes{0};
-            for (std::int32_t i = 0; i < w; ++i) {
-                const std::uint8_t mask =
-                    oriented.Masks[static_cast<std::size_t>(oriented.KeyAt[part] + i)];
-                std::vector<std::uint32_t> next;
-                for (std::uint32_t code : codes)
-                    for (std::uint32_t b = 0; b < 4; ++b)
-                        if (mask & (1u << b))
-                            next.push_back(code << 2 | b);
-                codes = std::move(next);
-            }
+            const std::string_view key = std::string_view(oriented.Text).substr(
+                static_cast<std::size_t>(oriented.KeyAt[part]), static_cast<std::size_t>(w));
+            // A key with a letter that is no code never pairs in full: the
+            // sites come through the other parts.
+            codes.clear();
+            if (SeedVariantCount(key) > 0)
+                AppendSeedVariants(key, codes);
             for (std::uint32_t code : codes)
                 keyed.push_back({code, TSeed{o, part}});
         }
@@ -140,23 +203,28 @@ std::int32_t TPrimerScan::BestKey(const TOriented &o, std::int32_t from, std::in
     return best;
 }
 
-bool TPrimerScan::Counted(const TOriented &o, std::uint32_t part, std::string_view bases,
-                          std::int64_t start, std::int32_t &mismatches) const {
-    const auto *window = reinterpret_cast<const unsigned char *>(bases.data() + start);
-    const auto len = static_cast<std::int32_t>(o.Masks.size());
-    for (std::int32_t i = o.TailFrom; i < o.TailTo; ++i)
-        if (!(o.Masks[static_cast<std::size_t>(i)] & kTargetBit[window[i]]))
+// The primer's chunks are read whole from `window`: the bytes past its end
+// are read, not judged.
+bool TPrimerScan::Counted(const TOriented &o, std::uint32_t part, const char *window,
+                          std::int32_t &mismatches) const {
+    const auto chunks = static_cast<std::size_t>(o.Chunks());
+    std::array<std::uint16_t, kMaxChunks> bits;
+    for (std::size_t c = 0; c < chunks; ++c) {
+        bits[c] = PairBits(&o.PairsBase[c * 4 * kChunk], window + c * kChunk);
+        if ((bits[c] & o.Tail[c]) != o.Tail[c])
             return false;
+    }
     mismatches = 0;
-    for (std::int32_t i = 0; i < len; ++i)
-        if (!(o.Masks[static_cast<std::size_t>(i)] & kTargetBit[window[i]]) &&
-            ++mismatches > FMismatches)
-            return false;
+    for (std::size_t c = 0; c < chunks; ++c)
+        mismatches += __builtin_popcount(o.Length[c] & ~bits[c] & 0xFFFFu);
+    if (mismatches > FMismatches)
+        return false;
     // Kept through the first part whose key pairs in full.
     for (std::uint32_t earlier = 0; earlier < part; ++earlier) {
+        const std::uint16_t *key = &o.Keys[earlier * chunks];
         bool pairs = true;
-        for (std::int32_t i = o.KeyAt[earlier]; pairs && i < o.KeyAt[earlier] + o.W; ++i)
-            pairs = (o.Masks[static_cast<std::size_t>(i)] & kTargetBit[window[i]]) != 0;
+        for (std::size_t c = 0; pairs && c < chunks; ++c)
+            pairs = (bits[c] & key[c]) == key[c];
         if (pairs)
             return false;
     }
@@ -171,12 +239,41 @@ void TPrimerScan::Candidates(const TTable &table, std::uint32_t code, std::int64
         const TSeed seed = table.Seeds[s];
         const TOriented &o = FOriented[seed.Oriented];
         const std::int64_t start = p - (table.W - 1) - o.KeyAt[seed.Part];
-        std::int32_t mismatches = 0;
-        if (start < from || start >= to || start + static_cast<std::int64_t>(o.Masks.size()) > n ||
-            !Counted(o, seed.Part, bases, start, mismatches))
+        if (start < from || start >= to || start + static_cast<std::int64_t>(o.Masks.size()) > n)
             continue;
-        sites.push_back(TScanSite{o.Primer, start, o.Plus, mismatches});
+        // Near the end of the bases, the chunks are read from a copy.
+        const char *window = bases.data() + start;
+        std::array<char, kChunk * kMaxChunks> padded;
+        if (start + o.Chunks() * kChunk > n) {
+            padded.fill('\0');
+            std::memcpy(padded.data(), window, static_cast<std::size_t>(n - start));
+            window = padded.data();
+        }
+        std::int32_t mismatches = 0;
+        if (Counted(o, seed.Part, window, mismatches))
+            sites.push_back(TScanSite{o.Primer, start, o.Plus, mismatches});
     }
+}
+
+// Codes bases [p, end) and notes the positions whose last bases may be a key
+// (as THit codes); p, code and valid carry on to the next run.
+std::size_t TPrimerScan::Hits(std::string_view bases, std::int64_t &p, std::int64_t end,
+                              std::uint32_t &code, std::int32_t &valid,
+                              std::uint64_t *hits) const {
+    std::size_t count = 0;
+    const std::uint64_t *any = FAnyBits.data();
+    for (; p < end; ++p) {
+        const int b = BaseCode(bases[static_cast<std::size_t>(p)]);
+        if (b < 0) {
+            valid = 0;
+            continue;
+        }
+        code = (code << 2 | static_cast<std::uint32_t>(b)) & 0xFFFFu;
+        valid = std::min(valid + 1, kMaxKey);
+        hits[count] = THit::Of(p, code, valid);
+        count += (any[code >> 6] >> (code & 63) | static_cast<std::uint64_t>(valid < kMaxKey)) & 1;
+    }
+    return count;
 }
 
 void TPrimerScan::Scan(std::string_view Bases, std::int64_t From, std::int64_t To,
@@ -190,25 +287,21 @@ void TPrimerScan::Scan(std::string_view Bases, std::int64_t From, std::int64_t T
     // the bases since the last letter that is no base.
     std::uint32_t code = 0;
     std::int32_t valid = 0;
-    const TTable *tables = FTables.data();
-    const std::size_t count = FTables.size();
-    for (std::int64_t p = std::max<std::int64_t>(From, 0); p < last; ++p) {
-        const int b = BaseCode(Bases[static_cast<std::size_t>(p)]);
-        if (b < 0) {
-            valid = 0;
-            continue;
-        }
-        code = (code << 2 | static_cast<std::uint32_t>(b)) & 0xFFFFu;
-        const std::uint8_t any = ++valid >= kMaxKey ? FAny[code] : 0xFF;
-        if (any == 0)
-            continue;
-        for (std::size_t t = 0; t < count; ++t) {
-            const TTable &table = tables[t];
-            if (valid < table.W)
-                break; // tables come by increasing key length
-            const std::uint32_t key = code & ((std::uint32_t{1} << (2 * table.W)) - 1);
-            if ((any >> t & 1) && table.Offsets[key] != table.Offsets[key + 1])
-                Candidates(table, key, p, Bases, From, To, Sites);
+    std::array<std::uint64_t, kHitRun> hits;
+    for (std::int64_t p = std::max<std::int64_t>(From, 0); p < last;) {
+        const std::size_t count =
+            Hits(Bases, p, std::min(last, p + kHitRun), code, valid, hits.data());
+        for (std::size_t h = 0; h < count; ++h) {
+            const THit hit = THit::From(hits[h]);
+            const std::uint8_t any = hit.Valid >= kMaxKey ? FAny[hit.Code] : 0xFF;
+            for (std::size_t t = 0; t < FTables.size(); ++t) {
+                const TTable &table = FTables[t];
+                if (hit.Valid < table.W)
+                    break; // tables come by increasing key length
+                const std::uint32_t key = hit.Code & ((std::uint32_t{1} << (2 * table.W)) - 1);
+                if ((any >> t & 1) && table.Offsets[key] != table.Offsets[key + 1])
+                    Candidates(table, key, hit.At, Bases, From, To, Sites);
+            }
         }
     }
     std::sort(Sites.begin() + static_cast<std::ptrdiff_t>(first), Sites.end(),

@@ -46,16 +46,27 @@ public:
     std::int64_t LongestPrimer() const { return FLongest; }
 
 private:
+    // Positions of a primer are judged 16 at a time: a chunk's bit i stands
+    // for primer position 16 * chunk + i.
+    static constexpr std::int32_t kChunk = 16;
     // A primer laid on the forward strand: the bases (as a 4-bit set,
     // A 1, C 2, G 4, T 8) a forward-strand base must be one of, position
     // by position.
     struct TOriented {
         std::uint32_t Primer = 0;
         bool Plus = true;
+        std::string Text; // its IUPAC codes as laid on the forward strand
         std::vector<std::uint8_t> Masks;
         std::int32_t TailFrom = 0, TailTo = 0; // the 3' bases that must pair
         std::int32_t W = 0;                    // key length
         std::vector<std::int32_t> KeyAt;       // start of each part's key
+        // By chunk and base b (A 0, C 1, G 2, T 3): 0xFF at the positions
+        // whose code pairs with b, 0 elsewhere and past the primer's end.
+        std::vector<std::uint8_t> PairsBase;
+        // By chunk: the primer's positions, its 3' bases that must pair, and
+        // (by part, then chunk) each part's key.
+        std::vector<std::uint16_t> Length, Tail, Keys;
+        std::int32_t Chunks() const { return static_cast<std::int32_t>(Length.size()); }
     };
     struct TSeed {
         std::uint32_t Oriented = 0;
@@ -68,12 +79,34 @@ private:
         std::vector<std::uint32_t> Offsets;
         std::vector<TSeed> Seeds;
     };
-    void AddOriented(std::uint32_t primer, bool plus, const std::string &text);
+    // A position whose last bases may be the key of some table, packed in
+    // 64 bits as the hit buffer holds it.
+    struct THit {
+        std::int64_t At = 0;
+        std::uint32_t Code = 0; // of the last 8 bases
+        std::int32_t Valid = 0; // bases since the last letter that is no base, at most 8
+        static std::uint64_t Of(std::int64_t at, std::uint32_t code, std::int32_t valid) {
+            return static_cast<std::uint64_t>(at) << 20 | static_cast<std::uint64_t>(valid) << 16 |
+                   code;
+        }
+        static THit From(std::uint64_t packed) {
+            return THit{static_cast<std::int64_t>(packed >> 20),
+                        static_cast<std::uint32_t>(packed & 0xFFFFu),
+                        static_cast<std::int32_t>(packed >> 16 & 0xFu)};
+        }
+    };
+    void AddOriented(std::uint32_t primer, bool plus, std::string text);
+    static void LayChunks(TOriented &o);
+    static void SetBits(std::vector<std::uint16_t> &chunks, std::size_t first, std::int32_t from,
+                        std::int32_t to);
+    static std::uint16_t PairBits(const std::uint8_t *pairs, const char *window);
     void BuildTable(std::int32_t w);
     static std::int32_t BestKey(const TOriented &o, std::int32_t from, std::int32_t to);
+    std::size_t Hits(std::string_view bases, std::int64_t &p, std::int64_t end, std::uint32_t &code,
+                     std::int32_t &valid, std::uint64_t *hits) const;
     void Candidates(const TTable &table, std::uint32_t code, std::int64_t p, std::string_view bases,
                     std::int64_t from, std::int64_t to, std::vector<TScanSite> &sites) const;
-    bool Counted(const TOriented &o, std::uint32_t part, std::string_view bases, std::int64_t start,
+    bool Counted(const TOriented &o, std::uint32_t part, const char *window,
                  std::int32_t &mismatches) const;
 
     std::int32_t FMismatches = 0;
@@ -84,6 +117,9 @@ private:
     // By the code of 8 bases: bit t set when table t has seeds for the
     // code's last W bases, so that most positions cost one byte read.
     std::vector<std::uint8_t> FAny;
+    // The same as one bit per code (set when FAny's byte is not 0), small
+    // enough to stay in the first-level cache for the pass over the bases.
+    std::vector<std::uint64_t> FAnyBits;
 };
 
 } // namespace quintrel
