@@ -271,7 +271,9 @@ std::size_t TPrimerScan::Hits(std::string_view bases, std::int64_t &p, std::int6
         code = (code << 2 | static_cast<std::uint32_t>(b)) & 0xFFFFu;
         valid = std::min(valid + 1, kMaxKey);
         hits[count] = THit::Of(p, code, valid);
-        count += (any[code >> 6] >> (code & 63) | static_cast<std::uint64_t>(valid < kMaxKey)) & 1;
+        // The bit is set for a code whose last W bases are a key, W of any
+        // table, whatever the bases before them.
+        count += (any[code >> 6] >> (code & 63)) & 1;
     }
     return count;
 }
@@ -293,7 +295,7 @@ void TPrimerScan::Scan(std::string_view Bases, std::int64_t From, std::int64_t T
             Hits(Bases, p, std::min(last, p + kHitRun), code, valid, hits.data());
         for (std::size_t h = 0; h < count; ++h) {
             const THit hit = THit::From(hits[h]);
-            const std::uint8_t any = hit.Valid >= kMaxKey ? FAny[hit.Code] : 0xFF;
+            const std::uint8_t any = FAny[hit.Code];
             for (std::size_t t = 0; t < FTables.size(); ++t) {
                 const TTable &table = FTables[t];
                 if (hit.Valid < table.W)
