@@ -5,16 +5,39 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 
 namespace quintrel {
 
 namespace {
 
-// Two decimals as "%.2f" writes them (both round the exact binary value
-// half to even), without printf's cost on a table of a million rows.
+// Two decimals as "%.2f" writes them: the exact binary value rounded half to
+// even, without printf's cost on a table of a million rows. For |value| below
+// 10^6, value * 100 lies within 10^-8 of the exact product, so its rounding
+// is the exact one unless it lies that close to a half; those, and the rest,
+// go the long way.
 void AppendTwoDecimals(std::string &line, double value) {
-    char text[64];
+    const double scaled = std::fabs(value) * 100.0;
+    const double whole = std::floor(scaled);
+    if (scaled < 1e8 && std::fabs(scaled - whole - 0.5) > 1e-6) { // false for NaN
+        auto cents = static_cast<std::uint64_t>(whole) + (scaled - whole > 0.5 ? 1 : 0);
+        char text[32];
+        char *at = text + sizeof text;
+        *--at = static_cast<char>('0' + cents % 10);
+        *--at = static_cast<char>('0' + cents / 10 % 10);
+        *--at = '.';
+        cents /= 100;
+        do
+            *--at = static_cast<char>('0' + cents % 10);
+        while ((cents /= 10) != 0);
+        if (std::signbit(value))
+            *--at = '-';
+        line.append(at, text + sizeof text);
+        return;
+    }
+    // Room for the 309 digits of the largest double before the point.
+    char text[400];
     const auto [end, ec] =
         std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2);
     line.append(text, ec == std::errc() ? end : text);

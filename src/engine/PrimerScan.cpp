@@ -53,6 +53,16 @@ int Variants(std::uint8_t mask) {
     return __builtin_popcount(mask);
 }
 
+// Set bits of a chunk, without a library call where the target has no
+// instruction for it.
+std::int32_t Ones(std::uint16_t bits) {
+    std::uint32_t x = bits;
+    x -= x >> 1 & 0x5555u;
+    x = (x & 0x3333u) + (x >> 2 & 0x3333u);
+    x = (x + (x >> 4)) & 0x0F0Fu;
+    return static_cast<std::int32_t>((x + (x >> 8)) & 0x1Fu);
+}
+
 } // namespace
 
 // Bit i set when the target letter window[i] pairs with primer position i of
@@ -214,32 +224,42 @@ bool TPrimerScan::Counted(const TOriented &o, std::uint32_t part, const char *wi
         if ((bits[c] & o.Tail[c]) != o.Tail[c])
             return false;
     }
+    const auto keyPairs = [&](std::uint32_t p) {
+        const std::uint16_t *key = &o.Keys[p * chunks];
+        for (std::size_t c = 0; c < chunks; ++c)
+            if ((bits[c] & key[c]) != key[c])
+                return false;
+        return true;
+    };
+    // The scan codes a letter that is no base as a base: its own key is
+    // judged too.
+    if (!keyPairs(part))
+        return false;
     mismatches = 0;
     for (std::size_t c = 0; c < chunks; ++c)
-        mismatches += __builtin_popcount(o.Length[c] & ~bits[c] & 0xFFFFu);
+        mismatches += Ones(static_cast<std::uint16_t>(o.Length[c] & ~bits[c]));
     if (mismatches > FMismatches)
         return false;
     // Kept through the first part whose key pairs in full.
-    for (std::uint32_t earlier = 0; earlier < part; ++earlier) {
-        const std::uint16_t *key = &o.Keys[earlier * chunks];
-        bool pairs = true;
-        for (std::size_t c = 0; pairs && c < chunks; ++c)
-            pairs = (bits[c] & key[c]) == key[c];
-        if (pairs)
+    for (std::uint32_t earlier = 0; earlier < part; ++earlier)
+        if (keyPairs(earlier))
             return false;
-    }
     return true;
 }
 
+// A site comes through its parts' keys left to right, so that one already
+// kept through an earlier part is known by its start in `kept` (by oriented
+// primer) without counting it again.
 void TPrimerScan::Candidates(const TTable &table, std::uint32_t code, std::int64_t p,
                              std::string_view bases, std::int64_t from, std::int64_t to,
-                             std::vector<TScanSite> &sites) const {
+                             std::int64_t *kept, std::vector<TScanSite> &sites) const {
     const auto n = static_cast<std::int64_t>(bases.size());
     for (std::uint32_t s = table.Offsets[code]; s < table.Offsets[code + 1]; ++s) {
         const TSeed seed = table.Seeds[s];
         const TOriented &o = FOriented[seed.Oriented];
         const std::int64_t start = p - (table.W - 1) - o.KeyAt[seed.Part];
-        if (start < from || start >= to || start + static_cast<std::int64_t>(o.Masks.size()) > n)
+        if (start < from || start >= to || start + static_cast<std::int64_t>(o.Masks.size()) > n ||
+            kept[seed.Oriented] == start)
             continue;
         // Near the end of the bases, the chunks are read from a copy.
         const char *window = bases.data() + start;
@@ -250,27 +270,24 @@ void TPrimerScan::Candidates(const TTable &table, std::uint32_t code, std::int64
             window = padded.data();
         }
         std::int32_t mismatches = 0;
-        if (Counted(o, seed.Part, window, mismatches))
-            sites.push_back(TScanSite{o.Primer, start, o.Plus, mismatches});
+        if (!Counted(o, seed.Part, window, mismatches))
+            continue;
+        sites.push_back(TScanSite{o.Primer, start, o.Plus, mismatches});
+        kept[seed.Oriented] = start;
     }
 }
 
-// Codes bases [p, end) and notes the positions whose last bases may be a key
-// (as THit codes); p, code and valid carry on to the next run.
+// Codes bases [p, end) and notes the positions whose last bases may be a key,
+// as p << 16 | code; p and code carry on to the next run. A letter that is no
+// base is coded as an A: the key it falls in is judged in full as a site's.
 std::size_t TPrimerScan::Hits(std::string_view bases, std::int64_t &p, std::int64_t end,
-                              std::uint32_t &code, std::int32_t &valid,
-                              std::uint64_t *hits) const {
+                              std::uint32_t &code, std::uint64_t *hits) const {
     std::size_t count = 0;
     const std::uint64_t *any = FAnyBits.data();
     for (; p < end; ++p) {
-        const int b = BaseCode(bases[static_cast<std::size_t>(p)]);
-        if (b < 0) {
-            valid = 0;
-            continue;
-        }
-        code = (code << 2 | static_cast<std::uint32_t>(b)) & 0xFFFFu;
-        valid = std::min(valid + 1, kMaxKey);
-        hits[count] = THit::Of(p, code, valid);
+        const auto b = static_cast<std::uint32_t>(BaseCode(bases[static_cast<std::size_t>(p)]));
+        code = (code << 2 | (b & 3u)) & 0xFFFFu;
+        hits[count] = static_cast<std::uint64_t>(p) << 16 | code;
         // The bit is set for a code whose last W bases are a key, W of any
         // table, whatever the bases before them.
         count += (any[code >> 6] >> (code & 63)) & 1;
@@ -285,24 +302,22 @@ void TPrimerScan::Scan(std::string_view Bases, std::int64_t From, std::int64_t T
     const auto n = static_cast<std::int64_t>(Bases.size());
     const std::int64_t last = std::min(n, To + FLongest); // keys of starts below To end before
     const std::size_t first = Sites.size();
-    // The last 8 bases coded, the latest least significant; `valid` counts
-    // the bases since the last letter that is no base.
+    // The last 8 bases coded, the latest least significant; those before
+    // From are taken as A, and keys over them give starts before From.
     std::uint32_t code = 0;
-    std::int32_t valid = 0;
     std::array<std::uint64_t, kHitRun> hits;
+    std::vector<std::int64_t> kept(FOriented.size(), -1);
     for (std::int64_t p = std::max<std::int64_t>(From, 0); p < last;) {
-        const std::size_t count =
-            Hits(Bases, p, std::min(last, p + kHitRun), code, valid, hits.data());
+        const std::size_t count = Hits(Bases, p, std::min(last, p + kHitRun), code, hits.data());
         for (std::size_t h = 0; h < count; ++h) {
-            const THit hit = THit::From(hits[h]);
-            const std::uint8_t any = FAny[hit.Code];
+            const auto at = static_cast<std::int64_t>(hits[h] >> 16);
+            const auto hit = static_cast<std::uint32_t>(hits[h] & 0xFFFFu);
+            const std::uint8_t any = FAny[hit];
             for (std::size_t t = 0; t < FTables.size(); ++t) {
                 const TTable &table = FTables[t];
-                if (hit.Valid < table.W)
-                    break; // tables come by increasing key length
-                const std::uint32_t key = hit.Code & ((std::uint32_t{1} << (2 * table.W)) - 1);
+                const std::uint32_t key = hit & ((std::uint32_t{1} << (2 * table.W)) - 1);
                 if ((any >> t & 1) && table.Offsets[key] != table.Offsets[key + 1])
-                    Candidates(table, key, hit.At, Bases, From, To, Sites);
+                    Candidates(table, key, at, Bases, From, To, kept.data(), Sites);
             }
         }
     }

@@ -79,22 +79,6 @@ private:
         std::vector<std::uint32_t> Offsets;
         std::vector<TSeed> Seeds;
     };
-    // A position whose last bases may be the key of some table, packed in
-    // 64 bits as the hit buffer holds it.
-    struct THit {
-        std::int64_t At = 0;
-        std::uint32_t Code = 0; // of the last 8 bases
-        std::int32_t Valid = 0; // bases since the last letter that is no base, at most 8
-        static std::uint64_t Of(std::int64_t at, std::uint32_t code, std::int32_t valid) {
-            return static_cast<std::uint64_t>(at) << 20 | static_cast<std::uint64_t>(valid) << 16 |
-                   code;
-        }
-        static THit From(std::uint64_t packed) {
-            return THit{static_cast<std::int64_t>(packed >> 20),
-                        static_cast<std::uint32_t>(packed & 0xFFFFu),
-                        static_cast<std::int32_t>(packed >> 16 & 0xFu)};
-        }
-    };
     void AddOriented(std::uint32_t primer, bool plus, std::string text);
     static void LayChunks(TOriented &o);
     static void SetBits(std::vector<std::uint16_t> &chunks, std::size_t first, std::int32_t from,
@@ -103,9 +87,10 @@ private:
     void BuildTable(std::int32_t w);
     static std::int32_t BestKey(const TOriented &o, std::int32_t from, std::int32_t to);
     std::size_t Hits(std::string_view bases, std::int64_t &p, std::int64_t end, std::uint32_t &code,
-                     std::int32_t &valid, std::uint64_t *hits) const;
+                     std::uint64_t *hits) const;
     void Candidates(const TTable &table, std::uint32_t code, std::int64_t p, std::string_view bases,
-                    std::int64_t from, std::int64_t to, std::vector<TScanSite> &sites) const;
+                    std::int64_t from, std::int64_t to, std::int64_t *kept,
+                    std::vector<TScanSite> &sites) const;
     bool Counted(const TOriented &o, std::uint32_t part, const char *window,
                  std::int32_t &mismatches) const;
 
