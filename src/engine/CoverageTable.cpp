@@ -3,7 +3,10 @@
 
 #include "text/TextUtils.hpp"
 
+#include "text/Threads.hpp"
+
 #include <algorithm>
+#include <charconv>
 #include <numeric>
 
 namespace quintrel {
@@ -14,24 +17,38 @@ TLineageGroups::TLineageGroups() {
     FSizes.push_back(0);
 }
 
-void TLineageGroups::AddRecord(const std::vector<std::string> &Fields) {
+void TLineageGroups::AddRecord(std::string_view Lineage) {
+    auto known = FByLineage.find(Lineage);
+    if (known == FByLineage.end()) {
+        const auto first = static_cast<std::uint32_t>(FLineageGroups.size());
+        const std::vector<std::string> fields = SplitLineage(Lineage);
+        std::string name;
+        for (std::size_t r = 0; r < fields.size(); ++r) {
+            if (r > 0)
+                name += ';';
+            name += fields[r];
+            auto [it, fresh] =
+                FByName.try_emplace(name, static_cast<std::uint32_t>(FNames.size()));
+            if (fresh) {
+                FNames.push_back(name);
+                FRanks.push_back(static_cast<std::int32_t>(r + 1));
+                FSizes.push_back(0);
+            }
+            FLineageGroups.push_back(it->second);
+        }
+        known = FByLineage
+                    .emplace(std::string(Lineage),
+                             std::pair{first, static_cast<std::uint32_t>(FLineageGroups.size())})
+                    .first;
+    }
+    const auto [first, end] = known->second;
     FMembers.push_back(0);
     ++FSizes[0];
-    if (Fields.empty())
+    if (first == end)
         ++FWithout;
-    std::string name;
-    for (std::size_t r = 0; r < Fields.size(); ++r) {
-        if (r > 0)
-            name += ';';
-        name += Fields[r];
-        auto [it, fresh] = FByName.try_emplace(name, static_cast<std::uint32_t>(FNames.size()));
-        if (fresh) {
-            FNames.push_back(name);
-            FRanks.push_back(static_cast<std::int32_t>(r + 1));
-            FSizes.push_back(0);
-        }
-        ++FSizes[it->second];
-        FMembers.push_back(it->second);
+    for (std::uint32_t g = first; g < end; ++g) {
+        ++FSizes[FLineageGroups[g]];
+        FMembers.push_back(FLineageGroups[g]);
     }
     FFirst.push_back(FMembers.size());
 }
@@ -77,31 +94,86 @@ std::string CoverageHeader(std::int32_t Mismatches) {
     return line + "\tcovered\tcoverage";
 }
 
-void WriteCoverageRows(const TCoverageCounts &Counts, const std::vector<TCoverageLabel> &Labels,
-                       const std::function<void(std::string_view)> &Write) {
+namespace {
+// Decimal text of a count, appended.
+void AppendCount(std::string &text, std::uint64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    text.append(digits, static_cast<std::size_t>(end - digits));
+}
+
+// Coverage as Coverage() writes it; most rows of a large table cover none or
+// all of a small group, and need no formatting.
+void AppendCoverage(std::string &text, std::uint64_t covered, std::uint64_t records) {
+    if (covered == 0)
+        text += "0.0000";
+    else if (covered == records)
+        text += "1.0000";
+    else
+        text += Coverage(covered, records);
+}
+
+// The rows of indexes [begin, end), appended to `text`.
+void AppendCoverageRows(const TCoverageCounts &Counts, const std::vector<TCoverageLabel> &Labels,
+                        const std::vector<std::uint32_t> &Order,
+                        const std::vector<std::string> &GroupText, std::size_t Begin,
+                        std::size_t End, std::string &Text) {
     const TLineageGroups &groups = Counts.Groups();
-    const std::vector<std::uint32_t> order = groups.RowOrder();
-    std::string text;
-    for (std::size_t i = 0; i < Counts.Indexes(); ++i) {
-        const std::string lead =
-            std::to_string(i) + '\t' + Labels[i].Name + '\t' + Labels[i].Sequence + '\t';
-        for (std::uint32_t g : order) {
-            text += lead + std::to_string(groups.Rank(g)) + '\t' + groups.Name(g) + '\t' +
-                    std::to_string(groups.Size(g));
+    for (std::size_t i = Begin; i < End; ++i) {
+        std::string lead;
+        AppendCount(lead, i);
+        lead.append(1, '\t').append(Labels[i].Name).append(1, '\t');
+        lead.append(Labels[i].Sequence).append(1, '\t');
+        for (std::size_t row = 0; row < Order.size(); ++row) {
+            const std::uint32_t g = Order[row];
+            Text += lead;
+            Text += GroupText[row];
             std::uint64_t covered = 0;
             for (std::int32_t k = 0; k <= Counts.Mismatches(); ++k) {
                 covered += Counts.Hits(i, g, k);
-                text += '\t' + std::to_string(Counts.Hits(i, g, k));
+                Text += '\t';
+                AppendCount(Text, Counts.Hits(i, g, k));
             }
-            text +=
-                '\t' + std::to_string(covered) + '\t' + Coverage(covered, groups.Size(g)) + '\n';
-            if (text.size() > (1u << 16)) {
-                Write(text);
-                text.clear();
-            }
+            Text += '\t';
+            AppendCount(Text, covered);
+            Text += '\t';
+            AppendCoverage(Text, covered, groups.Size(g));
+            Text += '\n';
         }
     }
-    Write(text);
+}
+} // namespace
+
+void WriteCoverageRows(const TCoverageCounts &Counts, const std::vector<TCoverageLabel> &Labels,
+                       const std::function<void(std::string_view)> &Write, std::size_t Threads) {
+    const TLineageGroups &groups = Counts.Groups();
+    const std::vector<std::uint32_t> order = groups.RowOrder();
+    // What a row says of its group is the same for every index.
+    std::vector<std::string> groupText;
+    for (std::uint32_t g : order) {
+        std::string text;
+        AppendCount(text, static_cast<std::uint64_t>(groups.Rank(g)));
+        text.append(1, '\t').append(groups.Name(g)).append(1, '\t');
+        AppendCount(text, groups.Size(g));
+        groupText.push_back(std::move(text));
+    }
+    // Indexes are laid out a round at a time on every thread, each taking a
+    // slice, and written in order: a table of a thousand probes over ten
+    // thousand groups is a gigabyte of text.
+    const std::size_t threads = std::max<std::size_t>(1, Threads);
+    const std::size_t perRound = std::max<std::size_t>(
+        threads, threads * ((std::size_t{1} << 22) / std::max<std::size_t>(1, order.size() * 64)));
+    std::vector<std::string> text(threads);
+    for (std::size_t first = 0; first < Counts.Indexes(); first += perRound) {
+        const std::size_t count = std::min(perRound, Counts.Indexes() - first);
+        ForEachSlice(count, threads, [&](std::size_t slice, std::size_t begin, std::size_t end) {
+            text[slice].clear();
+            AppendCoverageRows(Counts, Labels, order, groupText, first + begin, first + end,
+                               text[slice]);
+        });
+        for (std::size_t slice = 0; slice < std::min(threads, count); ++slice)
+            Write(text[slice]);
+    }
 }
 
 void WriteInGroupSummary(const TCoverageCounts &Counts, const std::vector<TCoverageLabel> &Labels,

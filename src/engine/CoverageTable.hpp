@@ -8,6 +8,8 @@
 // first r fields joined with ";".
 #pragma once
 
+#include "sequence/Lineage.hpp"
+
 #include <cstdint>
 #include <functional>
 #include <ostream>
@@ -23,8 +25,9 @@ class TLineageGroups {
 public:
     TLineageGroups();
 
-    // Adds the next record; no fields: it has no lineage and is in "all" only.
-    void AddRecord(const std::vector<std::string> &Fields);
+    // Adds the next record with its lineage text (SplitLineage's form);
+    // no fields: it has no lineage and is in "all" only.
+    void AddRecord(std::string_view Lineage);
 
     std::size_t Records() const { return FFirst.size() - 1; }
     std::size_t Groups() const { return FNames.size(); }
@@ -47,6 +50,12 @@ private:
     std::vector<std::int32_t> FRanks;
     std::vector<std::uint64_t> FSizes;
     std::unordered_map<std::string, std::uint32_t> FByName;
+    // The groups of each lineage text seen, [first, end) in FLineageGroups:
+    // most records share their lineage with many others.
+    std::unordered_map<std::string, std::pair<std::uint32_t, std::uint32_t>, TTextHash,
+                       std::equal_to<>>
+        FByLineage;
+    std::vector<std::uint32_t> FLineageGroups;
     std::vector<std::uint32_t> FMembers; // the groups of every record, record after record
     std::vector<std::size_t> FFirst{0};  // record r's groups: [FFirst[r], FFirst[r + 1])
     std::size_t FWithout = 0;
@@ -87,8 +96,10 @@ struct TCoverageLabel {
 std::string CoverageHeader(std::int32_t Mismatches);
 // Every row of the coverage table, each with its line end: by index, then
 // rank, then group name in byte order; every group for every index.
+// Threads lay the rows out; the text does not depend on their number.
 void WriteCoverageRows(const TCoverageCounts &Counts, const std::vector<TCoverageLabel> &Labels,
-                       const std::function<void(std::string_view)> &Write);
+                       const std::function<void(std::string_view)> &Write,
+                       std::size_t Threads = 1);
 
 // The specificity summary for the in-group `Group`: per index the in-group
 // records covered at each mismatch count and the other records hit.

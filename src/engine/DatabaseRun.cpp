@@ -17,37 +17,62 @@
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
+#include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 namespace quintrel {
 
-TLineageGroups DatabaseGroups(const TSequenceFile &Base, const TDatabaseOptions &Options) {
-    std::optional<TTaxonomyMap> map;
-    if (!Options.TaxonomyFile.empty())
-        map = ReadTaxonomyMap(Options.TaxonomyFile);
+namespace {
+std::optional<TTaxonomyMap> ReadMapOf(const TDatabaseOptions &Options) {
+    if (Options.TaxonomyFile.empty())
+        return std::nullopt;
+    return ReadTaxonomyMap(Options.TaxonomyFile);
+}
+
+TLineageGroups GroupsFrom(const TSequenceFile &Base, const TDatabaseOptions &Options,
+                          const std::optional<TTaxonomyMap> &Map) {
     TLineageGroups groups;
     std::size_t named = 0;
     for (const TSequenceRecord &record : Base.Records) {
-        std::vector<std::string> fields;
-        if (map) {
-            const auto it = map->Lineages.find(record.Name);
-            if (it != map->Lineages.end()) {
-                fields = SplitLineage(it->second);
-                ++named;
-            }
+        if (Map) {
+            const std::string *lineage = Map->Find(record.Name);
+            named += lineage != nullptr ? 1 : 0;
+            groups.AddRecord(lineage != nullptr ? std::string_view(*lineage) : std::string_view());
         } else {
-            fields = SplitLineage(HeaderLineage(record.Header));
+            groups.AddRecord(HeaderLineage(record.Header));
         }
-        groups.AddRecord(fields);
     }
-    if (map && named == 0)
+    if (Map && named == 0)
         throw InputError(Options.TaxonomyFile, 0,
                          "the taxonomy map names no record of the database " +
                              Options.DatabaseFile);
     return groups;
+}
+} // namespace
+
+TLineageGroups DatabaseGroups(const TSequenceFile &Base, const TDatabaseOptions &Options) {
+    return GroupsFrom(Base, Options, ReadMapOf(Options));
+}
+
+TDatabase LoadDatabase(const TDatabaseOptions &Options) {
+    // The map is read while the database is: both are large, and neither
+    // needs the other until the groups are made.
+    std::future<std::optional<TTaxonomyMap>> map;
+    try {
+        map = std::async(std::launch::async, ReadMapOf, std::cref(Options));
+    } catch (const std::system_error &) {
+        map = std::async(std::launch::deferred, ReadMapOf, std::cref(Options));
+    }
+    TDatabase database;
+    // A fault of the database is told before one of the map.
+    database.Base = ReadDatabase(Options.DatabaseFile);
+    database.Groups = GroupsFrom(database.Base, Options, map.get());
+    return database;
 }
 
 TSequenceFile ReadDatabase(const std::string &FileName) {
@@ -128,7 +153,6 @@ private:
 };
 
 void TDatabaseRun::AssignLineages() {
-    FGroups = DatabaseGroups(FBase, FO);
     if (FGroups.WithoutLineage() > 0 && (!FO.CoverageFile.empty() || !FO.InGroup.empty()))
         FOut << "Warning: " << FGroups.WithoutLineage() << " of " << FGroups.Records()
              << " records have no lineage and count in the group all only\n";
@@ -163,6 +187,8 @@ void TDatabaseRun::PlanProbes() {
                                 CalculateHitCutoff(len, w, FP.Mismatches)});
     }
     TSearchRules rules{FP.Mismatches, FP.GCutoff, FP.Strand, FP.Allowed, FO.Path};
+    // Counts alone need no site: neither its bases nor its exact energy.
+    rules.FewestOnly = FP.ResultsFile.empty() && FP.SitesFile.empty() && FP.BedFile.empty();
     FPlan = std::make_unique<TRecordSearchPlan>(std::move(searched), rules);
     for (std::size_t p : FPlan->Scanned()) {
         const TSearchProbe &probe = FPlan->Probes()[p];
@@ -195,7 +221,9 @@ namespace {
 void TDatabaseRun::Run() {
     CheckRunFiles(FP, {{"coverage table", FO.CoverageFile}, {"missed records list", FO.MissedFile}},
                   {{"database", FO.DatabaseFile}, {"taxonomy file", FO.TaxonomyFile}});
-    FBase = ReadDatabase(FO.DatabaseFile);
+    TDatabase database = LoadDatabase(FO);
+    FBase = std::move(database.Base);
+    FGroups = std::move(database.Groups);
     AssignLineages();
     PlanProbes();
     const std::size_t records = FBase.Records.size();
@@ -322,9 +350,7 @@ void TDatabaseRun::RecordOutputs(std::size_t record, const std::vector<TProbeSit
     const std::size_t hitsBefore = batch.Hits.size();
     if (FCounts)
         for (const TProbeSites &probe : found) {
-            std::int32_t fewest = FP.Mismatches + 1;
-            for (const THybSite &site : probe.Sites)
-                fewest = std::min(fewest, Compare(FProbes[probe.Index], site.Sequence));
+            const std::int32_t fewest = probe.Fewest;
             if (fewest <= FP.Mismatches)
                 batch.Hits.push_back({static_cast<std::uint32_t>(record),
                                       static_cast<std::uint32_t>(probe.Index), fewest});
@@ -436,8 +462,9 @@ std::vector<TCoverageLabel> TDatabaseRun::Labels() const {
 void TDatabaseRun::WriteSummaries() {
     if (FCoverage) {
         FCoverage->WriteLine(CoverageHeader(FP.Mismatches));
-        WriteCoverageRows(*FCounts, Labels(),
-                          [this](std::string_view text) { FCoverage->Write(text); });
+        WriteCoverageRows(
+            *FCounts, Labels(), [this](std::string_view text) { FCoverage->Write(text); },
+            ThreadsFor(FP.Threads));
     }
     if (FInGroup >= 0)
         WriteInGroupSummary(*FCounts, Labels(), static_cast<std::size_t>(FInGroup), FOut);

@@ -33,6 +33,15 @@ TSequenceFile ReadDatabase(const std::string &FileName);
 // InputError naming the map when it names no record of the database.
 TLineageGroups DatabaseGroups(const TSequenceFile &Base, const TDatabaseOptions &Options);
 
+// The database and its records' groups, as DatabaseGroups makes them; the
+// taxonomy map is read while the database is. The database's faults are told
+// before the map's.
+struct TDatabase {
+    TSequenceFile Base;
+    TLineageGroups Groups;
+};
+TDatabase LoadDatabase(const TDatabaseOptions &Options);
+
 // Searches every probe in every record of the database and writes the
 // outputs that are named: the results file with one target block per record
 // (in file order, each as a one-record target: its header, its length, the

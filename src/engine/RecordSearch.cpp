@@ -2,7 +2,12 @@
 // of their candidates.
 #include "engine/RecordSearch.hpp"
 
+#include "hybrid/SiteMismatches.hpp"
+#include "sequence/PairingRule.hpp"
+#include "thermo/OligoMismatch.hpp"
+
 #include <algorithm>
+#include <climits>
 #include <map>
 
 namespace quintrel {
@@ -49,7 +54,15 @@ bool TRecordSearchPlan::ProbePath(std::size_t Length) const {
 
 TRecordSearcher::TRecordSearcher(const TRecordSearchPlan &Plan, const std::string &NNFile,
                                  const std::string &NNInitFile)
-    : FPlan(Plan), FDna(NNFile, NNInitFile) {}
+    : FPlan(Plan), FDna(NNFile, NNInitFile) {
+    if (!Plan.Rules().FewestOnly || Plan.Rules().Allowed == TAllowed::allsites)
+        return;
+    FLargestStep = Model().LargestStepGibbs();
+    for (const TSearchProbe &probe : Plan.Probes())
+        FPerfectSteps.push_back(IsPlainProbe(probe.Sequence)
+                                    ? Model().PerfectStepGibbs(probe.Sequence)
+                                    : std::vector<double>{});
+}
 
 const std::vector<TProbeSites> &TRecordSearcher::Search(std::string_view Record) {
     FFound.clear();
@@ -73,7 +86,7 @@ void TRecordSearcher::SearchProbePath(std::string_view Record) {
     const TProbeSeedIndex &index = FPlan.Index();
     index.Search(Record, FScratch, FSites, [&](std::size_t slot, TSitesList &candidates) {
         const std::size_t before = FFound.size();
-        Verify(FPlan.Probes()[slot], Record, candidates);
+        VerifyFewest(slot, Record, candidates);
         if (FFound.size() == before || FFound.back().Sites.size() < 2)
             return;
         FKeyed.clear();
@@ -102,7 +115,7 @@ void TRecordSearcher::SearchRecordPath(const TRecordSearchPlan::TGroup &Group,
         HashProbe(FVotes, probe.Sequence, Group.Words[m], FIndex, length, probe.HitCutoff,
                   FPlan.Rules().Strand, FSites);
         if (FSites.Count() > 0)
-            Verify(probe, Record, FSites);
+            VerifyFewest(Group.Members[m], Record, FSites);
     }
 }
 
@@ -113,7 +126,7 @@ void TRecordSearcher::SearchScanned(std::string_view Record) {
         ScanProbe(probe.Sequence, Record, probe.WordSize, probe.HitCutoff, FPlan.Rules().Strand,
                   FSites);
         if (FSites.Count() > 0)
-            Verify(probe, Record, FSites);
+            VerifyFewest(p, Record, FSites);
     }
 }
 
@@ -130,20 +143,98 @@ void TRecordSearcher::Verify(const TSearchProbe &Probe, std::string_view Record,
         if (FKept.Count() == 0)
             return;
     }
-    TSitesList &kept = rules.Allowed != TAllowed::allsites ? FKept : Candidates;
+    Score(Probe, Record, rules.Allowed != TAllowed::allsites ? FKept : Candidates);
+}
+
+void TRecordSearcher::Score(const TSearchProbe &Probe, std::string_view Record,
+                            TSitesList &Sites) {
+    const TSearchRules &rules = FPlan.Rules();
     if (!FLoaded) {
         FDna.SetSequence(std::string(Record));
         FLoaded = true;
     }
     FHybSites.Clear();
-    KefHybridization(FDna, kept, Probe.Sequence, Probe.Index, rules.Mismatches, rules.GCutoff,
+    KefHybridization(FDna, Sites, Probe.Sequence, Probe.Index, rules.Mismatches, rules.GCutoff,
                      rules.Allowed, TResultStorage::rsAllSites, FHybSites);
     if (FHybSites.Count() == 0)
         return;
-    TProbeSites found{Probe.Index, {}};
-    for (FHybSites.First(); FHybSites.Status() != linked::TStatus::EOL; FHybSites.Next())
+    TProbeSites found{Probe.Index, {}, INT32_MAX};
+    for (FHybSites.First(); FHybSites.Status() != linked::TStatus::EOL; FHybSites.Next()) {
         found.Sites.push_back(FHybSites.GetSite());
+        found.Fewest = std::min(found.Fewest, Compare(Probe.Sequence, found.Sites.back().Sequence));
+    }
+    if (rules.FewestOnly)
+        found.Sites.clear();
     FFound.push_back(std::move(found));
+}
+
+// With the fewest-only rules, a plain probe's candidates are taken in order
+// of mismatches, and one is scored only when no bound of its free energy
+// settles it: with the usual cutoffs nearly no site of a probe of 15 bases
+// or more is scored at all.
+void TRecordSearcher::VerifyFewest(std::size_t Slot, std::string_view Record,
+                                   TSitesList &Candidates) {
+    const TSearchProbe &probe = FPlan.Probes()[Slot];
+    if (FPerfectSteps.empty() || FPerfectSteps[Slot].empty()) {
+        Verify(probe, Record, Candidates);
+        return;
+    }
+    const std::int32_t m = FPlan.Rules().Mismatches;
+    std::int32_t fewest = m + 1;
+    FUnsure.clear();
+    for (Candidates.First(); Candidates.Status() != linked::TStatus::EOL; Candidates.Next()) {
+        const TSite site = Candidates.GetSite();
+        const std::int32_t k = PairingMismatches(Record, probe.Sequence, site);
+        if (k >= fewest)
+            continue;
+        if (SurelyUnderCutoff(Slot, Record, site))
+            fewest = k;
+        else
+            FUnsure.emplace_back(k, site);
+    }
+    std::stable_sort(FUnsure.begin(), FUnsure.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &[k, site] : FUnsure) {
+        if (k >= fewest)
+            break;
+        FOne.Clear();
+        FOne.Insert(site);
+        const std::size_t before = FFound.size();
+        Score(probe, Record, FOne);
+        if (FFound.size() > before) {
+            FFound.pop_back();
+            fewest = k;
+        }
+    }
+    if (fewest <= m)
+        FFound.push_back(TProbeSites{probe.Index, {}, fewest});
+}
+
+// The free energy the model gives the site is at most the perfect duplex's
+// steps that pair at both ends plus the most each other step can add; a
+// small margin keeps the sum's rounding from deciding.
+bool TRecordSearcher::SurelyUnderCutoff(std::size_t Slot, std::string_view Record,
+                                        const TSite &Site) const {
+    const std::string &probe = FPlan.Probes()[Slot].Sequence;
+    const std::vector<double> &steps = FPerfectSteps[Slot];
+    const std::size_t len = probe.size();
+    const bool direct = Site.Strand == TStrand::tsDirect;
+    const std::size_t at = direct ? static_cast<std::size_t>(Site.Position) - 1
+                                  : Record.size() - static_cast<std::size_t>(Site.Position) - len + 1;
+    const char *section = Record.data() + at;
+    const auto pairs = [&](std::size_t i) {
+        return direct ? PairsWithTarget(probe[i], section[i])
+                      : PairsWithSite(probe[i], section[len - 1 - i]);
+    };
+    double bound = 0.0;
+    bool previous = pairs(0);
+    for (std::size_t n = 1; n < len; ++n) {
+        const bool here = pairs(n);
+        bound += previous && here ? steps[n - 1] : FLargestStep;
+        previous = here;
+    }
+    constexpr double kMargin = 1e-6;
+    return bound + kMargin < FPlan.Rules().GCutoff;
 }
 
 } // namespace quintrel

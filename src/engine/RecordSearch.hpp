@@ -39,6 +39,10 @@ struct TSearchRules {
     TStrand Strand = TStrand::tsboth;
     TAllowed Allowed = TAllowed::minorequal; // allsites scores candidates of any count
     TRecordSearchPath Path = TRecordSearchPath::Automatic;
+    // Only each probe's fewest mismatches over its kept sites is wanted (the
+    // coverage counts): a site whose free energy lies surely under the cutoff
+    // is not scored, and no site is listed.
+    bool FewestOnly = false;
 };
 
 // The probes grouped by word size for the record path, and all of them in
@@ -75,7 +79,8 @@ private:
 // (every one: the caller chooses what to keep), in candidate order.
 struct TProbeSites {
     std::int32_t Index = 0;
-    std::vector<THybSite> Sites;
+    std::vector<THybSite> Sites; // empty when the rules ask for the fewest mismatches only
+    std::int32_t Fewest = 0;     // fewest mismatches of a site kept
 };
 
 // One thread's search: its own mismatch model, vote table and scratch.
@@ -93,6 +98,9 @@ private:
     void SearchRecordPath(const TRecordSearchPlan::TGroup &Group, std::string_view Record);
     void SearchScanned(std::string_view Record);
     void Verify(const TSearchProbe &Probe, std::string_view Record, TSitesList &Candidates);
+    void VerifyFewest(std::size_t Slot, std::string_view Record, TSitesList &Candidates);
+    bool SurelyUnderCutoff(std::size_t Slot, std::string_view Record, const TSite &Site) const;
+    void Score(const TSearchProbe &Probe, std::string_view Record, TSitesList &Sites);
 
     const TRecordSearchPlan &FPlan;
     TDNAoligoMismatch FDna;
@@ -105,6 +113,12 @@ private:
     TSeedScratch FScratch;
     TWordIndex FIndex;
     std::vector<TProbeSites> FFound;
+    // For the fewest-only rules: each plain probe's perfect duplex by step
+    // (empty for other probes), and the most any other step adds.
+    std::vector<std::vector<double>> FPerfectSteps;
+    double FLargestStep = 0.0;
+    std::vector<std::pair<std::int32_t, TSite>> FUnsure; // sites to score, by mismatches
+    TSitesList FOne;
 };
 
 } // namespace quintrel

@@ -42,7 +42,7 @@ std::string_view HeaderLineage(std::string_view Header) {
 TTaxonomyMap ReadTaxonomyMap(const std::string &FileName) {
     TTaxonomyMap map;
     map.FileName = FileName;
-    std::unordered_map<std::string, long> firstLine;
+    std::unordered_map<std::string, std::uint32_t, TTextHash, std::equal_to<>> lineageIndex;
     LineReader reader(FileName);
     std::string_view line;
     while (reader.Next(line)) {
@@ -55,18 +55,24 @@ TTaxonomyMap ReadTaxonomyMap(const std::string &FileName) {
         if (tab == std::string_view::npos)
             throw InputError(FileName, n,
                              "a taxonomy map line needs a record id, a tab and a lineage");
-        const std::string id(TrimBlanks(line.substr(0, tab)));
+        const std::string_view id = TrimBlanks(line.substr(0, tab));
         const std::string_view lineage = TrimBlanks(line.substr(tab + 1));
         if (id.empty())
             throw InputError(FileName, n, "the record id before the tab is empty");
-        if (SplitLineage(lineage).empty())
-            throw InputError(FileName, n, "the lineage of \"" + id + "\" is empty");
-        const auto [at, fresh] = firstLine.try_emplace(id, n);
+        if (lineage.find_first_not_of("; \t") == std::string_view::npos)
+            throw InputError(FileName, n, "the lineage of \"" + std::string(id) + "\" is empty");
+        auto text = lineageIndex.find(lineage);
+        if (text == lineageIndex.end()) {
+            text = lineageIndex.emplace(lineage, static_cast<std::uint32_t>(map.Lineages.size()))
+                       .first;
+            map.Lineages.emplace_back(lineage);
+        }
+        const auto [at, fresh] = map.ByRecord.try_emplace(std::string(id), text->second, n);
         if (!fresh)
             throw InputError(FileName, n,
-                             "record id \"" + id + "\" was given a lineage already at line " +
-                                 std::to_string(at->second));
-        map.Lineages.emplace(id, lineage);
+                             "record id \"" + std::string(id) +
+                                 "\" was given a lineage already at line " +
+                                 std::to_string(at->second.Line));
     }
     return map;
 }

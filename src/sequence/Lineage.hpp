@@ -4,6 +4,8 @@
 // when it holds a ";").
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -21,10 +23,31 @@ std::vector<std::string> SplitLineage(std::string_view Text);
 // keep its ">".
 std::string_view HeaderLineage(std::string_view Header);
 
-// A taxonomy map: lineage text by record id.
+// A string hash that finds keys by a string_view, without a copy: lookups by
+// a record id taken from a header, or by a lineage text.
+struct TTextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view Text) const noexcept {
+        return std::hash<std::string_view>{}(Text);
+    }
+};
+
+// A taxonomy map: lineage text by record id. A database of 10^5-10^6
+// records has far fewer distinct lineages, so each text is held once.
 struct TTaxonomyMap {
+    struct TEntry {
+        std::uint32_t Lineage = 0; // in Lineages
+        long Line = 0;             // of the map
+    };
     std::string FileName;
-    std::unordered_map<std::string, std::string> Lineages;
+    std::vector<std::string> Lineages; // distinct texts
+    std::unordered_map<std::string, TEntry, TTextHash, std::equal_to<>> ByRecord;
+
+    // The lineage text of a record id; nullptr when the map does not name it.
+    const std::string *Find(std::string_view Id) const {
+        const auto it = ByRecord.find(Id);
+        return it == ByRecord.end() ? nullptr : &Lineages[it->second.Lineage];
+    }
 };
 
 // Reads a map of one "id<TAB>lineage" line per record; a CR before the line

@@ -4,7 +4,7 @@
 // in place, so that a file costs its compressed size plus its text at most.
 #include "sequence/SequenceFile.hpp"
 
-#include "sequence/SequenceText.hpp"
+#include "sequence/RecordSplitter.hpp"
 #include "text/Errors.hpp"
 
 #include <libdeflate.h>
@@ -112,51 +112,13 @@ void RefuseNonText(const std::string &text, const std::string &fileName, const c
     }
 }
 
-// Ends the record at `end` in `text`; returns where the next one starts.
-char *CloseRecord(TSequenceRecord &record, std::string &text, std::size_t end) {
-    // Blanks and tabs after the last base are not part of the sequence.
-    while (end > record.Start && (text[end - 1] == ' ' || text[end - 1] == '\t'))
-        --end;
-    record.Length = end - record.Start;
-    return text.data() + end;
-}
-
 // Cuts `text` into records, compacting the bases in place at its front.
 TSequenceFile SplitRecords(std::string text) {
     TSequenceFile file;
-    char *const base = text.data();
-    const std::size_t size = text.size();
-    char *out = base; // never past the line being read
-    std::size_t at = 0;
-    long lineNo = 0;
-    while (at < size) {
-        const void *lf = std::memchr(base + at, '\n', size - at);
-        const std::size_t end =
-            lf != nullptr ? static_cast<std::size_t>(static_cast<const char *>(lf) - base) : size;
-        std::string_view line(base + at, end - at);
-        ++lineNo;
-        if (lineNo == 1 || (!line.empty() && line.front() == '>')) {
-            if (!file.Records.empty())
-                out = CloseRecord(file.Records.back(), text, static_cast<std::size_t>(out - base));
-            if (!line.empty() && line.back() == '\r')
-                line.remove_suffix(1);
-            TSequenceRecord record;
-            record.Header.assign(line);
-            std::string_view name = line.substr(line.starts_with('>') ? 1 : 0);
-            record.Name.assign(name.substr(0, name.find_first_of(" \t")));
-            record.Line = lineNo;
-            record.Start = static_cast<std::size_t>(out - base);
-            file.Records.push_back(std::move(record));
-        } else {
-            out = seqtext::AppendLine(line, out);
-        }
-        at = end + 1;
-    }
-    if (file.Records.empty())
-        file.Records.emplace_back();
-    else
-        out = CloseRecord(file.Records.back(), text, static_cast<std::size_t>(out - base));
-    text.resize(static_cast<std::size_t>(out - base));
+    seqtext::TRecordSplitter splitter(text);
+    splitter.Feed(text.size(), true,
+                  [&file](TSequenceRecord &&record) { file.Records.push_back(std::move(record)); });
+    text.resize(splitter.BasesEnd());
     file.Bases = std::move(text);
     return file;
 }

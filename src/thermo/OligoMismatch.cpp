@@ -324,6 +324,25 @@ void TOligoMismatch::FrayEnd(std::int32_t End, std::int32_t Inward, const TFrayR
     }
 }
 
+std::vector<double> TOligoMismatch::PerfectStepGibbs(std::string_view Probe) const {
+    const auto partner = [](char base) {
+        return base == 'A' ? 'T' : base == 'T' ? 'A' : base == 'C' ? 'G' : 'C';
+    };
+    std::vector<double> steps;
+    for (std::size_t n = 1; n < Probe.size(); ++n)
+        steps.push_back(
+            FTableNN[KeyIndex(Probe[n - 1], Probe[n], partner(Probe[n - 1]), partner(Probe[n]))]
+                .Gibbs);
+    return steps;
+}
+
+double TOligoMismatch::LargestStepGibbs() const {
+    double largest = 0.0;
+    for (const TNNvalues &entry : FTableNN)
+        largest = std::max(largest, entry.Gibbs);
+    return largest;
+}
+
 double TOligoMismatch::GetEntropy() {
     if (FS == 0.0)
         CheckPairingProperties();

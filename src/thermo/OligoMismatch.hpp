@@ -101,6 +101,14 @@ public:
     double GetEnthalpy() override;
     double GetGibbs() override;
 
+    // What bounds GetGibbs from above without an analysis: the Gibbs energy
+    // of every step of the perfect duplex of `Probe` (A, C, G, T only), in
+    // step order, and the most that any other step can add (at least 0). A
+    // step whose two probe bases both pair always counts its table value in
+    // full; any other step counts its table value or nothing.
+    std::vector<double> PerfectStepGibbs(std::string_view Probe) const;
+    double LargestStepGibbs() const;
+
     const TTableNN &TableNN() const { return FTableNN; }
     const std::string &InitFileSrc() const { return FInitFileSrc; }
     TSubstructure Substructure() const { return FSubstructure; }

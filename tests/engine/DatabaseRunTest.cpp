@@ -292,6 +292,34 @@ TEST_F(DatabaseRunTest, BothPathsAndAnyThreadCountWriteTheSameBytes) {
     }
 }
 
+// Counts alone skip scoring a site whose energy is bounded under the cutoff:
+// at cutoffs across the sites' energies, where the bound settles some sites
+// and not others, the coverage and the missed records equal those of a run
+// that scores every site for its sites table.
+TEST_F(DatabaseRunTest, CountsAloneEqualCountsFromScoredSitesAtEveryCutoff) {
+    TDatabaseOptions o;
+    o.DatabaseFile = dir_.Write("db.fa", Fasta(Records()));
+    o.InGroup = "Bacteria";
+    p_.Mismatches = 2;
+    for (double cutoff : {-40.0, -24.0, -20.0, -17.0, -14.0, -11.0, -8.0, -4.0, 0.0}) {
+        for (TRecordSearchPath path : {TRecordSearchPath::ProbeIndex, TRecordSearchPath::RecordIndex}) {
+            o.Path = path;
+            TKEFparameters p = p_;
+            p.GCutoff = cutoff;
+            o.CoverageFile = dir_.File("alone.tsv");
+            o.MissedFile = dir_.File("alone-missed.tsv");
+            Run(o, p);
+            const std::string alone = Slurp(o.CoverageFile), aloneMissed = Slurp(o.MissedFile);
+            p.SitesFile = dir_.File("sites.tsv");
+            o.CoverageFile = dir_.File("scored.tsv");
+            o.MissedFile = dir_.File("scored-missed.tsv");
+            Run(o, p);
+            EXPECT_EQ(alone, Slurp(o.CoverageFile)) << "cutoff " << cutoff;
+            EXPECT_EQ(aloneMissed, Slurp(o.MissedFile)) << "cutoff " << cutoff;
+        }
+    }
+}
+
 TEST_F(DatabaseRunTest, AOneRecordDatabaseWritesTheResultsOfTheSameTarget) {
     const std::string lambda = LambdaBases();
     const std::string db = dir_.Write("one.fa", ">one lambda\n" + lambda + "\n");
