@@ -37,6 +37,15 @@ constexpr std::array<std::uint8_t, 256> MakeMasks() {
 }
 constexpr std::array<std::uint8_t, 256> kCodeMask = MakeMasks();
 
+// The scan's code of a target letter: A 0, C 1, G 2, T 3, and 0 for the rest.
+constexpr std::array<std::uint8_t, 256> MakeScanCodes() {
+    std::array<std::uint8_t, 256> m{};
+    for (int c = 1; c < 256; ++c)
+        m[c] = static_cast<std::uint8_t>(std::max(0, BaseCode(static_cast<char>(c))));
+    return m;
+}
+constexpr std::array<std::uint8_t, 256> kScanCode = MakeScanCodes();
+
 // Only these target letters pair, base b being bit b of a code's set.
 constexpr char kTargetLetters[4] = {'A', 'C', 'G', 'T'};
 static_assert(TargetBaseSet('A') == 1 && TargetBaseSet('C') == 2 && TargetBaseSet('G') == 4 &&
@@ -278,20 +287,27 @@ void TPrimerScan::Candidates(const TTable &table, std::uint32_t code, std::int64
 }
 
 // Codes bases [p, end) and notes the positions whose last bases may be a key,
-// as p << 16 | code; p and code carry on to the next run. A letter that is no
-// base is coded as an A: the key it falls in is judged in full as a site's.
+// as p << 16 | code of the last 8 bases; p and code carry on to the next run.
+// A letter that is no base is coded as an A: the key it falls in is judged
+// in full as a site's. The code keeps older bases above its last 16 bits, so
+// that each base costs one multiply-add on the chain from one to the next.
 std::size_t TPrimerScan::Hits(std::string_view bases, std::int64_t &p, std::int64_t end,
-                              std::uint32_t &code, std::uint64_t *hits) const {
+                              std::uint64_t &code, std::uint64_t *hits) const {
     std::size_t count = 0;
     const std::uint64_t *any = FAnyBits.data();
-    for (; p < end; ++p) {
-        const auto b = static_cast<std::uint32_t>(BaseCode(bases[static_cast<std::size_t>(p)]));
-        code = (code << 2 | (b & 3u)) & 0xFFFFu;
-        hits[count] = static_cast<std::uint64_t>(p) << 16 | code;
+    const auto *text = reinterpret_cast<const unsigned char *>(bases.data());
+    std::uint64_t running = code; // in registers, not through the references
+    std::int64_t at = p;
+    for (; at < end; ++at) {
+        running = running * 4 + kScanCode[text[at]];
+        const auto last8 = static_cast<std::uint32_t>(running & 0xFFFFu);
+        hits[count] = static_cast<std::uint64_t>(at) << 16 | last8;
         // The bit is set for a code whose last W bases are a key, W of any
         // table, whatever the bases before them.
-        count += (any[code >> 6] >> (code & 63)) & 1;
+        count += (any[last8 >> 6] >> (last8 & 63)) & 1;
     }
+    code = running;
+    p = at;
     return count;
 }
 
@@ -304,7 +320,7 @@ void TPrimerScan::Scan(std::string_view Bases, std::int64_t From, std::int64_t T
     const std::size_t first = Sites.size();
     // The last 8 bases coded, the latest least significant; those before
     // From are taken as A, and keys over them give starts before From.
-    std::uint32_t code = 0;
+    std::uint64_t code = 0;
     std::array<std::uint64_t, kHitRun> hits;
     std::vector<std::int64_t> kept(FOriented.size(), -1);
     for (std::int64_t p = std::max<std::int64_t>(From, 0); p < last;) {

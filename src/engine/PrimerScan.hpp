@@ -86,7 +86,7 @@ private:
     static std::uint16_t PairBits(const std::uint8_t *pairs, const char *window);
     void BuildTable(std::int32_t w);
     static std::int32_t BestKey(const TOriented &o, std::int32_t from, std::int32_t to);
-    std::size_t Hits(std::string_view bases, std::int64_t &p, std::int64_t end, std::uint32_t &code,
+    std::size_t Hits(std::string_view bases, std::int64_t &p, std::int64_t end, std::uint64_t &code,
                      std::uint64_t *hits) const;
     void Candidates(const TTable &table, std::uint32_t code, std::int64_t p, std::string_view bases,
                     std::int64_t from, std::int64_t to, std::int64_t *kept,
