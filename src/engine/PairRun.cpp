@@ -12,6 +12,7 @@
 #include "text/Threads.hpp"
 #include "thermo/EnergyFileChecks.hpp"
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -44,10 +45,34 @@ struct TLayout {
     std::vector<TMade> Made;
 };
 
+// A run of a record's bases searched by one thread: its sites lie in
+// Found[Thread][Begin, End) of the batch.
+struct TPiece {
+    std::size_t Slot = 0;
+    std::int64_t From = 0, To = 0;
+    std::size_t Thread = 0, Begin = 0, End = 0;
+};
+
+// Records searched together. A batch is cleared and used again, so that its
+// buffers are allocated once in a run.
 struct TBatch {
     std::vector<std::size_t> Records;
-    std::vector<std::vector<TPrimerSite>> Sites; // by slot, in order of Start
+    std::vector<TPiece> Pieces;                  // by slot, then From
+    std::vector<std::size_t> FirstPiece;         // by slot, then one past the last piece
+    std::vector<std::vector<TPrimerSite>> Found; // by thread, each piece's in order of Start
     std::vector<TLayout> Layouts;                // by run of kLayoutRecords slots
+    void Clear() {
+        Records.clear();
+        Pieces.clear();
+        FirstPiece.clear();
+        for (std::vector<TPrimerSite> &found : Found)
+            found.clear();
+        for (TLayout &layout : Layouts) {
+            layout.Table.clear();
+            layout.Fasta.clear();
+            layout.Made.clear();
+        }
+    }
 };
 
 // One thread's search and the scratch of its pairing.
@@ -86,7 +111,7 @@ private:
     void SearchBatch(const TSequenceFile &file, TBatch &batch, const std::function<void()> &Also);
     void LayOut(const std::string &path, const TSequenceFile &file, TBatch &batch);
     void LayOutRecord(TWorker &worker, const std::string &path, const TSequenceFile &file,
-                      TBatch &batch, std::size_t slot, TLayout &layout);
+                      const TBatch &batch, std::size_t slot, TLayout &layout);
     void WriteBatch(const TBatch &batch, std::size_t searched);
 
     const std::vector<TPrimerPair> &FPairs;
@@ -220,56 +245,49 @@ void TPairRun::SearchTarget(std::int32_t number, const std::string &path,
     const std::vector<std::size_t> searched = Searched(number, path, file);
     FOut << "Processing target " << number << " ... " << std::flush;
     FTargetRecords = 0;
-    TBatch pending, next; // pending: laid out, not yet written
+    std::array<TBatch, 2> batches;
+    TBatch *pending = &batches[0], *next = &batches[1]; // pending: laid out, not yet written
     std::size_t bases = 0;
     for (std::size_t i = 0; i < searched.size(); ++i) {
-        next.Records.push_back(searched[i]);
+        next->Records.push_back(searched[i]);
         bases += file.Records[searched[i]].Length;
         if (bases < kBatchBases && i + 1 < searched.size())
             continue;
-        SearchBatch(file, next, [&] { WriteBatch(pending, searched.size()); });
-        LayOut(path, file, next);
+        SearchBatch(file, *next, [&] { WriteBatch(*pending, searched.size()); });
+        LayOut(path, file, *next);
         std::swap(pending, next);
-        next = TBatch();
+        next->Clear();
         bases = 0;
     }
-    WriteBatch(pending, searched.size());
+    WriteBatch(*pending, searched.size());
     FProgress->MakeRoom();
     FOut << " OK \n";
 }
 
-// The batch cut into pieces of records, each searched by one thread, then
-// put back together record by record in piece order. `Also` runs as one
-// more piece.
+// The batch cut into pieces of records, each searched by one thread. `Also`
+// runs as one more piece.
 void TPairRun::SearchBatch(const TSequenceFile &file, TBatch &batch,
                            const std::function<void()> &Also) {
-    struct TPiece {
-        std::size_t Slot = 0;
-        std::int64_t From = 0, To = 0;
-        std::vector<TPrimerSite> Sites;
-    };
-    std::vector<TPiece> pieces;
+    const std::int64_t size = std::max<std::int64_t>(FP.PieceBases, 1);
     for (std::size_t slot = 0; slot < batch.Records.size(); ++slot) {
+        batch.FirstPiece.push_back(batch.Pieces.size());
         const auto length = static_cast<std::int64_t>(file.Records[batch.Records[slot]].Length);
-        const std::int64_t piece = std::max<std::int64_t>(FP.PieceBases, 1);
-        for (std::int64_t from = 0; from < length; from += piece)
-            pieces.push_back(TPiece{slot, from, std::min(length, from + piece), {}});
+        for (std::int64_t from = 0; from < length; from += size)
+            batch.Pieces.push_back(TPiece{slot, from, std::min(length, from + size)});
     }
-    ForEachItem(pieces.size() + 1, FThreads, [&](std::size_t thread, std::size_t item) {
+    batch.FirstPiece.push_back(batch.Pieces.size());
+    batch.Found.resize(FThreads);
+    ForEachItem(batch.Pieces.size() + 1, FThreads, [&](std::size_t thread, std::size_t item) {
         if (item == 0)
             return Also();
-        TPiece &piece = pieces[item - 1];
+        TPiece &piece = batch.Pieces[item - 1];
+        std::vector<TPrimerSite> &found = batch.Found[thread];
+        piece.Thread = thread;
+        piece.Begin = found.size();
         FWorkers[thread].Finder->Find(file.RecordBases(file.Records[batch.Records[piece.Slot]]),
-                                      piece.From, piece.To, piece.Sites);
+                                      piece.From, piece.To, found);
+        piece.End = found.size();
     });
-    batch.Sites.resize(batch.Records.size());
-    for (TPiece &piece : pieces) {
-        std::vector<TPrimerSite> &to = batch.Sites[piece.Slot];
-        if (to.empty())
-            to.swap(piece.Sites);
-        else
-            to.insert(to.end(), piece.Sites.begin(), piece.Sites.end());
-    }
 }
 
 // The batch's sites paired into products and laid out as rows, runs of
@@ -282,15 +300,19 @@ void TPairRun::LayOut(const std::string &path, const TSequenceFile &file, TBatch
              slot < std::min(slots, (item + 1) * kLayoutRecords); ++slot)
             LayOutRecord(FWorkers[thread], path, file, batch, slot, batch.Layouts[item]);
     });
-    batch.Sites = {};
 }
 
 void TPairRun::LayOutRecord(TWorker &worker, const std::string &path, const TSequenceFile &file,
-                            TBatch &batch, std::size_t slot, TLayout &layout) {
+                            const TBatch &batch, std::size_t slot, TLayout &layout) {
     for (std::vector<TPrimerSite> &sites : worker.ByPrimer)
         sites.clear();
-    for (const TPrimerSite &site : batch.Sites[slot])
-        worker.ByPrimer[site.Primer].push_back(site);
+    // The pieces in order of From, each in order of Start.
+    for (std::size_t p = batch.FirstPiece[slot]; p < batch.FirstPiece[slot + 1]; ++p) {
+        const TPiece &piece = batch.Pieces[p];
+        const std::vector<TPrimerSite> &found = batch.Found[piece.Thread];
+        for (std::size_t i = piece.Begin; i < piece.End; ++i)
+            worker.ByPrimer[found[i].Primer].push_back(found[i]);
+    }
     std::vector<TProduct> &products = worker.Products;
     products.clear();
     for (std::size_t i = 0; i < FPairs.size(); ++i) {

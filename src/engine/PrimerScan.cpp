@@ -228,7 +228,9 @@ bool TPrimerScan::Counted(const TOriented &o, std::uint32_t part, const char *wi
                           std::int32_t &mismatches) const {
     const auto chunks = static_cast<std::size_t>(o.Chunks());
     std::array<std::uint16_t, kMaxChunks> bits;
-    for (std::size_t c = 0; c < chunks; ++c) {
+    // From the primer's 3' end, where most candidates fail.
+    for (std::size_t i = 0; i < chunks; ++i) {
+        const std::size_t c = o.Plus ? chunks - 1 - i : i;
         bits[c] = PairBits(&o.PairsBase[c * 4 * kChunk], window + c * kChunk);
         if ((bits[c] & o.Tail[c]) != o.Tail[c])
             return false;
