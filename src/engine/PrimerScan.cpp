@@ -97,7 +97,8 @@ std::uint16_t TPrimerScan::PairBits(const std::uint8_t *pairs, const char *windo
 }
 
 TPrimerScan::TPrimerScan(const std::vector<std::string> &Primers, const std::vector<bool> &Wanted,
-                         std::int32_t Mismatches, std::int32_t ThreePrime)
+                         std::int32_t Mismatches, std::int32_t ThreePrime,
+                         std::uint64_t MaxSeeds)
     : FMismatches(Mismatches), FThreePrime(ThreePrime) {
     for (std::size_t p = 0; p < Primers.size(); ++p)
         if (Wanted[p]) {
@@ -110,19 +111,7 @@ TPrimerScan::TPrimerScan(const std::vector<std::string> &Primers, const std::vec
             AddOriented(static_cast<std::uint32_t>(p), true, Primers[p]);
             AddOriented(static_cast<std::uint32_t>(p), false, IupacReverseComplement(Primers[p]));
         }
-    for (std::int32_t w = 1; w <= kMaxKey; ++w)
-        BuildTable(w);
-    FAny.assign(std::size_t{1} << (2 * kMaxKey), 0);
-    for (std::uint32_t code = 0; code < FAny.size(); ++code)
-        for (std::size_t t = 0; t < FTables.size(); ++t) {
-            const std::uint32_t key = code & ((std::uint32_t{1} << (2 * FTables[t].W)) - 1);
-            if (FTables[t].Offsets[key] != FTables[t].Offsets[key + 1])
-                FAny[code] |= static_cast<std::uint8_t>(1u << t);
-        }
-    FAnyBits.assign(FAny.size() / 64, 0);
-    for (std::uint32_t code = 0; code < FAny.size(); ++code)
-        if (FAny[code] != 0)
-            FAnyBits[code / 64] |= std::uint64_t{1} << (code % 64);
+    BuildTable(MaxSeeds);
 }
 
 void TPrimerScan::AddOriented(std::uint32_t primer, bool plus, std::string text) {
@@ -172,40 +161,65 @@ void TPrimerScan::LayChunks(TOriented &o) {
         SetBits(o.Keys, part * chunks, o.KeyAt[part], o.KeyAt[part] + o.W);
 }
 
-// Every plain word the keys of length w stand for, laid out by code.
-void TPrimerScan::BuildTable(std::int32_t w) {
+// The key of a part as the table holds it: its last `length` bases at most.
+std::string_view TPrimerScan::TableKey(const TOriented &o, std::uint32_t part,
+                                       std::int32_t length) {
+    const std::int32_t w = std::min(o.W, length);
+    return std::string_view(o.Text).substr(static_cast<std::size_t>(o.KeyAt[part] + o.W - w),
+                                           static_cast<std::size_t>(w));
+}
+
+// The longest code (8 bases at most) whose table holds at most maxSeeds
+// seeds: a key shorter than the code stands for every word that ends in it,
+// a longer one is cut to its end (its whole is judged with the site).
+std::int32_t TPrimerScan::CodeLength(std::uint64_t maxSeeds) const {
+    for (std::int32_t length = kMaxKey; length > 1; --length) {
+        std::uint64_t seeds = 0;
+        for (const TOriented &o : FOriented)
+            for (std::uint32_t part = 0; part < o.KeyAt.size(); ++part)
+                seeds += SeedVariantCount(TableKey(o, part, length))
+                         << (2 * (length - std::min(o.W, length)));
+        if (seeds <= maxSeeds)
+            return length;
+    }
+    return 1;
+}
+
+// Every plain word of FCodeLength bases that ends in a key, laid out by code.
+void TPrimerScan::BuildTable(std::uint64_t maxSeeds) {
+    FCodeLength = CodeLength(maxSeeds);
     std::vector<std::pair<std::uint32_t, TSeed>> keyed;
     std::vector<std::uint32_t> codes;
     for (std::uint32_t o = 0; o < FOriented.size(); ++o) {
         const TOriented &oriented = FOriented[o];
-        if (oriented.W != w)
-            continue;
         for (std::uint32_t part = 0; part < oriented.KeyAt.size(); ++part) {
-            const std::string_view key = std::string_view(oriented.Text).substr(
-                static_cast<std::size_t>(oriented.KeyAt[part]), static_cast<std::size_t>(w));
+            const std::string_view key = TableKey(oriented, part, FCodeLength);
             // A key with a letter that is no code never pairs in full: the
             // sites come through the other parts.
             codes.clear();
             if (SeedVariantCount(key) > 0)
                 AppendSeedVariants(key, codes);
+            const TSeed seed{o, part, oriented.KeyAt[part] + oriented.W - 1};
+            const auto w = static_cast<std::uint32_t>(key.size());
             for (std::uint32_t code : codes)
-                keyed.push_back({code, TSeed{o, part}});
+                for (std::uint32_t before = 0;
+                     before < 1u << (2 * (static_cast<std::uint32_t>(FCodeLength) - w)); ++before)
+                    keyed.push_back({before << (2 * w) | code, seed});
         }
     }
-    if (keyed.empty())
-        return;
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto &a, const auto &b) { return a.first < b.first; });
-    TTable table;
-    table.W = w;
-    table.Offsets.assign((std::size_t{1} << (2 * w)) + 1, 0);
+    FOffsets.assign((std::size_t{1} << (2 * FCodeLength)) + 1, 0);
     for (const auto &[code, seed] : keyed) {
-        ++table.Offsets[code + 1];
-        table.Seeds.push_back(seed);
+        ++FOffsets[code + 1];
+        FSeeds.push_back(seed);
     }
-    for (std::size_t c = 1; c < table.Offsets.size(); ++c)
-        table.Offsets[c] += table.Offsets[c - 1];
-    FTables.push_back(std::move(table));
+    for (std::size_t c = 1; c < FOffsets.size(); ++c)
+        FOffsets[c] += FOffsets[c - 1];
+    FAnyBits.assign((FOffsets.size() + 62) / 64, 0);
+    for (std::uint32_t code = 0; code + 1 < FOffsets.size(); ++code)
+        if (FOffsets[code] != FOffsets[code + 1])
+            FAnyBits[code / 64] |= std::uint64_t{1} << (code % 64);
 }
 
 // The key window of the part [from, to) with the fewest plain variants.
@@ -261,14 +275,14 @@ bool TPrimerScan::Counted(const TOriented &o, std::uint32_t part, const char *wi
 // A site comes through its parts' keys left to right, so that one already
 // kept through an earlier part is known by its start in `kept` (by oriented
 // primer) without counting it again.
-void TPrimerScan::Candidates(const TTable &table, std::uint32_t code, std::int64_t p,
-                             std::string_view bases, std::int64_t from, std::int64_t to,
-                             std::int64_t *kept, std::vector<TScanSite> &sites) const {
+void TPrimerScan::Candidates(std::uint32_t code, std::int64_t p, std::string_view bases,
+                             std::int64_t from, std::int64_t to, std::int64_t *kept,
+                             std::vector<TScanSite> &sites) const {
     const auto n = static_cast<std::int64_t>(bases.size());
-    for (std::uint32_t s = table.Offsets[code]; s < table.Offsets[code + 1]; ++s) {
-        const TSeed seed = table.Seeds[s];
+    for (std::uint32_t s = FOffsets[code]; s < FOffsets[code + 1]; ++s) {
+        const TSeed seed = FSeeds[s];
         const TOriented &o = FOriented[seed.Oriented];
-        const std::int64_t start = p - (table.W - 1) - o.KeyAt[seed.Part];
+        const std::int64_t start = p - seed.Back;
         if (start < from || start >= to || start + static_cast<std::int64_t>(o.Masks.size()) > n ||
             kept[seed.Oriented] == start)
             continue;
@@ -289,24 +303,23 @@ void TPrimerScan::Candidates(const TTable &table, std::uint32_t code, std::int64
 }
 
 // Codes bases [p, end) and notes the positions whose last bases may be a key,
-// as p << 16 | code of the last 8 bases; p and code carry on to the next run.
-// A letter that is no base is coded as an A: the key it falls in is judged
-// in full as a site's. The code keeps older bases above its last 16 bits, so
-// that each base costs one multiply-add on the chain from one to the next.
+// as p << 16 | code of the last FCodeLength bases; p and code carry on to the
+// next run. A letter that is no base is coded as an A: the key it falls in is
+// judged in full as a site's. The code keeps older bases above the last ones,
+// so that each base costs one multiply-add on the chain from one to the next.
 std::size_t TPrimerScan::Hits(std::string_view bases, std::int64_t &p, std::int64_t end,
                               std::uint64_t &code, std::uint64_t *hits) const {
     std::size_t count = 0;
     const std::uint64_t *any = FAnyBits.data();
     const auto *text = reinterpret_cast<const unsigned char *>(bases.data());
+    const std::uint64_t mask = (std::uint64_t{1} << (2 * FCodeLength)) - 1;
     std::uint64_t running = code; // in registers, not through the references
     std::int64_t at = p;
     for (; at < end; ++at) {
         running = running * 4 + kScanCode[text[at]];
-        const auto last8 = static_cast<std::uint32_t>(running & 0xFFFFu);
-        hits[count] = static_cast<std::uint64_t>(at) << 16 | last8;
-        // The bit is set for a code whose last W bases are a key, W of any
-        // table, whatever the bases before them.
-        count += (any[last8 >> 6] >> (last8 & 63)) & 1;
+        const auto last = static_cast<std::uint32_t>(running & mask);
+        hits[count] = static_cast<std::uint64_t>(at) << 16 | last;
+        count += (any[last >> 6] >> (last & 63)) & 1;
     }
     code = running;
     p = at;
@@ -315,7 +328,7 @@ std::size_t TPrimerScan::Hits(std::string_view bases, std::int64_t &p, std::int6
 
 void TPrimerScan::Scan(std::string_view Bases, std::int64_t From, std::int64_t To,
                        std::vector<TScanSite> &Sites) const {
-    if (FTables.empty())
+    if (FSeeds.empty())
         return;
     const auto n = static_cast<std::int64_t>(Bases.size());
     const std::int64_t last = std::min(n, To + FLongest); // keys of starts below To end before
@@ -327,17 +340,10 @@ void TPrimerScan::Scan(std::string_view Bases, std::int64_t From, std::int64_t T
     std::vector<std::int64_t> kept(FOriented.size(), -1);
     for (std::int64_t p = std::max<std::int64_t>(From, 0); p < last;) {
         const std::size_t count = Hits(Bases, p, std::min(last, p + kHitRun), code, hits.data());
-        for (std::size_t h = 0; h < count; ++h) {
-            const auto at = static_cast<std::int64_t>(hits[h] >> 16);
-            const auto hit = static_cast<std::uint32_t>(hits[h] & 0xFFFFu);
-            const std::uint8_t any = FAny[hit];
-            for (std::size_t t = 0; t < FTables.size(); ++t) {
-                const TTable &table = FTables[t];
-                const std::uint32_t key = hit & ((std::uint32_t{1} << (2 * table.W)) - 1);
-                if ((any >> t & 1) && table.Offsets[key] != table.Offsets[key + 1])
-                    Candidates(table, key, at, Bases, From, To, kept.data(), Sites);
-            }
-        }
+        for (std::size_t h = 0; h < count; ++h)
+            Candidates(static_cast<std::uint32_t>(hits[h] & 0xFFFFu),
+                       static_cast<std::int64_t>(hits[h] >> 16), Bases, From, To, kept.data(),
+                       Sites);
     }
     std::sort(Sites.begin() + static_cast<std::ptrdiff_t>(first), Sites.end(),
               [](const TScanSite &a, const TScanSite &b) {

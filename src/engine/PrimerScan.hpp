@@ -5,10 +5,11 @@
 // part without a mismatch at any site it binds. Each part of each primer,
 // on either strand, contributes a key of W bases (the primer's part length,
 // at most 8; the window of the part with the fewest variants), expanded to
-// every plain word its IUPAC codes stand for. Keys of one length share a
-// table; one pass over the record's words of each length then names every
-// candidate start, and each candidate is counted in full. A site found through several parts is
-// kept through the first of them whose key pairs, so each site comes out once.
+// every plain word its IUPAC codes stand for. One table by the code of 8
+// bases (fewer when the keys are many and short) holds every key that is the
+// end of them; one pass over the record's words then names every candidate
+// start, and each candidate is counted in full. A site found through several parts is kept through the
+// first of them whose key pairs, so each site comes out once.
 //
 // Pairing rule: a primer position pairs with a target base (on the strand
 // the primer reads) when the base is one of its code's bases; a target
@@ -34,9 +35,12 @@ class TPrimerScan {
 public:
     // Primers made of IUPAC codes (upper case), each at least Mismatches + 1
     // bases long; those not `Wanted` are left out. ThreePrime: bases at the
-    // primer's 3' end that must pair.
+    // primer's 3' end that must pair. MaxSeeds bounds the seed table (12
+    // bytes a seed): past it, the table codes fewer bases than the keys hold.
+    static constexpr std::uint64_t kMaxSeeds = std::uint64_t{1} << 20;
     TPrimerScan(const std::vector<std::string> &Primers, const std::vector<bool> &Wanted,
-                std::int32_t Mismatches, std::int32_t ThreePrime);
+                std::int32_t Mismatches, std::int32_t ThreePrime,
+                std::uint64_t MaxSeeds = kMaxSeeds);
 
     // Appends every site whose start lies in [From, To) of `Bases` to Sites,
     // in order of start (plus strand first), then primer.
@@ -68,29 +72,27 @@ private:
         std::vector<std::uint16_t> Length, Tail, Keys;
         std::int32_t Chunks() const { return static_cast<std::int32_t>(Length.size()); }
     };
+    // A key of a part of an oriented primer: a word of the table's code
+    // length ending in it names the primer start Back bases before its last
+    // base.
     struct TSeed {
         std::uint32_t Oriented = 0;
         std::uint32_t Part = 0;
-    };
-    // The seeds of the keys of one length, by code: those of code c are
-    // Seeds[Offsets[c]] up to Seeds[Offsets[c + 1]].
-    struct TTable {
-        std::int32_t W = 0;
-        std::vector<std::uint32_t> Offsets;
-        std::vector<TSeed> Seeds;
+        std::int32_t Back = 0;
     };
     void AddOriented(std::uint32_t primer, bool plus, std::string text);
     static void LayChunks(TOriented &o);
     static void SetBits(std::vector<std::uint16_t> &chunks, std::size_t first, std::int32_t from,
                         std::int32_t to);
     static std::uint16_t PairBits(const std::uint8_t *pairs, const char *window);
-    void BuildTable(std::int32_t w);
+    static std::string_view TableKey(const TOriented &o, std::uint32_t part, std::int32_t length);
+    std::int32_t CodeLength(std::uint64_t maxSeeds) const;
+    void BuildTable(std::uint64_t maxSeeds);
     static std::int32_t BestKey(const TOriented &o, std::int32_t from, std::int32_t to);
     std::size_t Hits(std::string_view bases, std::int64_t &p, std::int64_t end, std::uint64_t &code,
                      std::uint64_t *hits) const;
-    void Candidates(const TTable &table, std::uint32_t code, std::int64_t p, std::string_view bases,
-                    std::int64_t from, std::int64_t to, std::int64_t *kept,
-                    std::vector<TScanSite> &sites) const;
+    void Candidates(std::uint32_t code, std::int64_t p, std::string_view bases, std::int64_t from,
+                    std::int64_t to, std::int64_t *kept, std::vector<TScanSite> &sites) const;
     bool Counted(const TOriented &o, std::uint32_t part, const char *window,
                  std::int32_t &mismatches) const;
 
@@ -98,12 +100,14 @@ private:
     std::int32_t FThreePrime = 0;
     std::int64_t FLongest = 0;
     std::vector<TOriented> FOriented;
-    std::vector<TTable> FTables; // by increasing key length
-    // By the code of 8 bases: bit t set when table t has seeds for the
-    // code's last W bases, so that most positions cost one byte read.
-    std::vector<std::uint8_t> FAny;
-    // The same as one bit per code (set when FAny's byte is not 0), small
-    // enough to stay in the first-level cache for the pass over the bases.
+    // The seeds by the code of FCodeLength bases (first base most
+    // significant): those of code c are FSeeds[FOffsets[c]] up to
+    // FSeeds[FOffsets[c + 1]].
+    std::int32_t FCodeLength = 8;
+    std::vector<std::uint32_t> FOffsets;
+    std::vector<TSeed> FSeeds;
+    // Bit c set when code c has seeds: small enough to stay in the
+    // first-level cache for the pass over the bases.
     std::vector<std::uint64_t> FAnyBits;
 };
 

@@ -70,9 +70,17 @@ TEST(PrimerScanTest, FindsWhatAComparisonOfEveryWindowFinds) {
     for (int r = 0; r < 40; ++r)
         records.push_back(PlantedRecord(primers, rng));
     std::size_t found = 0;
-    for (const auto &[m, threePrime] : {std::pair{0, 0}, {1, 3}, {2, 0}, {2, 3}, {3, 5}}) {
-        SCOPED_TRACE(testing::Message() << "m " << m << " 3' " << threePrime);
-        const TPrimerScan scan(primers, std::vector<bool>(primers.size(), true), m, threePrime);
+    // A table of at most 300 seeds codes fewer bases than most keys hold,
+    // and at m 12 the keys are so many and short that the table does too.
+    for (const auto &[m, threePrime, maxSeeds] :
+         {std::tuple{0, 0, TPrimerScan::kMaxSeeds}, {1, 3, TPrimerScan::kMaxSeeds},
+          {2, 0, TPrimerScan::kMaxSeeds}, {2, 3, TPrimerScan::kMaxSeeds},
+          {3, 5, TPrimerScan::kMaxSeeds}, {12, 2, TPrimerScan::kMaxSeeds}, {1, 0, 300ul},
+          {2, 3, 300ul}}) {
+        SCOPED_TRACE(testing::Message() << "m " << m << " 3' " << threePrime << " seeds "
+                                        << maxSeeds);
+        const TPrimerScan scan(primers, std::vector<bool>(primers.size(), true), m, threePrime,
+                               maxSeeds);
         for (const std::string &record : records) {
             const auto n = static_cast<std::int64_t>(record.size());
             for (const auto &[from, to] : {std::pair<std::int64_t, std::int64_t>{0, n},
