@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <tuple>
 
@@ -58,10 +59,6 @@ std::string IupacReverseComplement(const std::string &primer) {
     return out;
 }
 
-int Variants(std::uint8_t mask) {
-    return __builtin_popcount(mask);
-}
-
 // Set bits of a chunk, without a library call where the target has no
 // instruction for it.
 std::int32_t Ones(std::uint16_t bits) {
@@ -106,6 +103,10 @@ TPrimerScan::TPrimerScan(const std::vector<std::string> &Primers, const std::vec
                 throw UsageError("a primer of " + std::to_string(Primers[p].size()) +
                                  " bases is longer than the " +
                                  std::to_string(kChunk * kMaxChunks) + " the scan takes");
+            if (Primers[p].size() <= static_cast<std::size_t>(std::max(Mismatches, 0)))
+                throw UsageError("a primer of " + std::to_string(Primers[p].size()) +
+                                 " bases holds no seed word for " + std::to_string(Mismatches) +
+                                 " mismatches");
             FLongest =
                 std::max<std::int64_t>(FLongest, static_cast<std::int64_t>(Primers[p].size()));
             AddOriented(static_cast<std::uint32_t>(p), true, Primers[p]);
@@ -127,10 +128,7 @@ void TPrimerScan::AddOriented(std::uint32_t primer, bool plus, std::string text)
     const std::int32_t k = std::min(FThreePrime, len);
     o.TailFrom = plus ? len - k : 0;
     o.TailTo = plus ? len : k;
-    const std::int32_t parts = FMismatches + 1;
-    o.W = std::clamp(len / parts, 1, kMaxKey);
-    for (std::int32_t j = 0; j < parts; ++j)
-        o.KeyAt.push_back(BestKey(o, j * len / parts, (j + 1) * len / parts));
+    ChooseKeys(o, FMismatches + 1);
     LayChunks(o);
     FOriented.push_back(std::move(o));
 }
@@ -158,15 +156,15 @@ void TPrimerScan::LayChunks(TOriented &o) {
     SetBits(o.Length, 0, 0, len);
     SetBits(o.Tail, 0, o.TailFrom, o.TailTo);
     for (std::size_t part = 0; part < o.KeyAt.size(); ++part)
-        SetBits(o.Keys, part * chunks, o.KeyAt[part], o.KeyAt[part] + o.W);
+        SetBits(o.Keys, part * chunks, o.KeyAt[part], o.KeyAt[part] + o.KeyLength[part]);
 }
 
 // The key of a part as the table holds it: its last `length` bases at most.
 std::string_view TPrimerScan::TableKey(const TOriented &o, std::uint32_t part,
                                        std::int32_t length) {
-    const std::int32_t w = std::min(o.W, length);
-    return std::string_view(o.Text).substr(static_cast<std::size_t>(o.KeyAt[part] + o.W - w),
-                                           static_cast<std::size_t>(w));
+    const std::int32_t w = std::min(o.KeyLength[part], length);
+    return std::string_view(o.Text).substr(
+        static_cast<std::size_t>(o.KeyAt[part] + o.KeyLength[part] - w), static_cast<std::size_t>(w));
 }
 
 // The longest code (8 bases at most) whose table holds at most maxSeeds
@@ -178,7 +176,7 @@ std::int32_t TPrimerScan::CodeLength(std::uint64_t maxSeeds) const {
         for (const TOriented &o : FOriented)
             for (std::uint32_t part = 0; part < o.KeyAt.size(); ++part)
                 seeds += SeedVariantCount(TableKey(o, part, length))
-                         << (2 * (length - std::min(o.W, length)));
+                         << (2 * (length - std::min(o.KeyLength[part], length)));
         if (seeds <= maxSeeds)
             return length;
     }
@@ -199,7 +197,7 @@ void TPrimerScan::BuildTable(std::uint64_t maxSeeds) {
             codes.clear();
             if (SeedVariantCount(key) > 0)
                 AppendSeedVariants(key, codes);
-            const TSeed seed{o, part, oriented.KeyAt[part] + oriented.W - 1};
+            const TSeed seed{o, part, oriented.KeyAt[part] + oriented.KeyLength[part] - 1};
             const auto w = static_cast<std::uint32_t>(key.size());
             for (std::uint32_t code : codes)
                 for (std::uint32_t before = 0;
@@ -222,18 +220,46 @@ void TPrimerScan::BuildTable(std::uint64_t maxSeeds) {
             FAnyBits[code / 64] |= std::uint64_t{1} << (code % 64);
 }
 
-// The key window of the part [from, to) with the fewest plain variants.
-std::int32_t TPrimerScan::BestKey(const TOriented &o, std::int32_t from, std::int32_t to) {
-    std::int32_t best = from;
-    double fewest = -1.0;
-    for (std::int32_t at = from; at + o.W <= to; ++at) {
-        double variants = 1.0;
-        for (std::int32_t i = 0; i < o.W; ++i)
-            variants *= Variants(o.Masks[static_cast<std::size_t>(at + i)]);
-        if (fewest < 0.0 || variants < fewest)
-            fewest = variants, best = at;
+// The `parts` disjoint windows of at most 8 bases that a random word of the
+// target matches least often together (the sum over windows of their plain
+// variants over 4^length): by pigeonhole, a site with fewer mismatches than
+// windows pairs in full over one of them. A window with a letter that is no
+// code never matches, and is then free.
+void TPrimerScan::ChooseKeys(TOriented &o, std::int32_t parts) {
+    const auto len = static_cast<std::int32_t>(o.Masks.size());
+    const auto cost = [&o](std::int32_t at, std::int32_t w) {
+        double share = 1.0;
+        for (std::int32_t i = at; i < at + w; ++i)
+            share *= __builtin_popcount(o.Masks[static_cast<std::size_t>(i)]) / 4.0;
+        return share;
+    };
+    // best[i][j]: j windows within the first i bases; taken[i][j]: the length
+    // of the window ending at base i, or 0 when base i - 1 is in none.
+    const auto cols = static_cast<std::size_t>(parts) + 1;
+    std::vector<double> best((static_cast<std::size_t>(len) + 1) * cols, HUGE_VAL);
+    std::vector<std::int32_t> taken(best.size(), 0);
+    best[0] = 0.0;
+    for (std::int32_t i = 1; i <= len; ++i)
+        for (std::size_t j = 0; j < cols; ++j) {
+            const std::size_t at = static_cast<std::size_t>(i) * cols + j;
+            best[at] = best[at - cols];
+            for (std::int32_t w = 1; j > 0 && w <= std::min(i, kMaxKey); ++w) {
+                const double c = best[static_cast<std::size_t>(i - w) * cols + j - 1] + cost(i - w, w);
+                if (c < best[at])
+                    best[at] = c, taken[at] = w;
+            }
+        }
+    for (std::int32_t i = len, j = parts; j > 0;) {
+        const std::int32_t w = taken[static_cast<std::size_t>(i) * cols + static_cast<std::size_t>(j)];
+        if (w == 0) {
+            --i;
+            continue;
+        }
+        o.KeyAt.insert(o.KeyAt.begin(), i - w);
+        o.KeyLength.insert(o.KeyLength.begin(), w);
+        i -= w;
+        --j;
     }
-    return best;
 }
 
 // The primer's chunks are read whole from `window`: the bytes past its end

@@ -1,15 +1,15 @@
 // The seed search for a handful of primers: the primers are indexed and the
 // record streams past the index, instead of indexing every record.
 //
-// Pigeonhole: a primer split into Mismatches + 1 parts keeps at least one
-// part without a mismatch at any site it binds. Each part of each primer,
-// on either strand, contributes a key of W bases (the primer's part length,
-// at most 8; the window of the part with the fewest variants), expanded to
-// every plain word its IUPAC codes stand for. One table by the code of 8
-// bases (fewer when the keys are many and short) holds every key that is the
-// end of them; one pass over the record's words then names every candidate
-// start, and each candidate is counted in full. A site found through several parts is kept through the
-// first of them whose key pairs, so each site comes out once.
+// Pigeonhole: of Mismatches + 1 disjoint windows of a primer, at least one
+// holds no mismatch at any site it binds. Each primer, on either strand,
+// gives such windows of at most 8 bases as its keys (those a random target
+// word matches least often), each expanded to every plain word its IUPAC
+// codes stand for. One table by the code of 8 bases (fewer when the keys are
+// many and short) holds every key that is the end of them; one pass over
+// the record's words then names every candidate start, and each candidate is
+// counted in full. A site found through several keys is kept through the
+// first of them that pairs, so each site comes out once.
 //
 // Pairing rule: a primer position pairs with a target base (on the strand
 // the primer reads) when the base is one of its code's bases; a target
@@ -62,8 +62,7 @@ private:
         std::string Text; // its IUPAC codes as laid on the forward strand
         std::vector<std::uint8_t> Masks;
         std::int32_t TailFrom = 0, TailTo = 0; // the 3' bases that must pair
-        std::int32_t W = 0;                    // key length
-        std::vector<std::int32_t> KeyAt;       // start of each part's key
+        std::vector<std::int32_t> KeyAt, KeyLength; // each part's key, left to right
         // By chunk and base b (A 0, C 1, G 2, T 3): 0xFF at the positions
         // whose code pairs with b, 0 elsewhere and past the primer's end.
         std::vector<std::uint8_t> PairsBase;
@@ -88,7 +87,7 @@ private:
     static std::string_view TableKey(const TOriented &o, std::uint32_t part, std::int32_t length);
     std::int32_t CodeLength(std::uint64_t maxSeeds) const;
     void BuildTable(std::uint64_t maxSeeds);
-    static std::int32_t BestKey(const TOriented &o, std::int32_t from, std::int32_t to);
+    static void ChooseKeys(TOriented &o, std::int32_t parts);
     std::size_t Hits(std::string_view bases, std::int64_t &p, std::int64_t end, std::uint64_t &code,
                      std::uint64_t *hits) const;
     void Candidates(std::uint32_t code, std::int64_t p, std::string_view bases, std::int64_t from,

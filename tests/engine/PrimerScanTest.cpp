@@ -47,10 +47,13 @@ std::string PlantedRecord(const std::vector<std::string> &primers, std::mt19937 
 std::vector<Site> OracleSites(const std::string &record, const std::vector<std::string> &primers,
                               int m, int threePrime, std::int64_t from, std::int64_t to) {
     std::vector<Site> sites;
-    for (std::uint32_t p = 0; p < primers.size(); ++p)
+    for (std::uint32_t p = 0; p < primers.size(); ++p) {
+        if (static_cast<int>(primers[p].size()) <= m)
+            continue;
         for (const auto &s : enginetest::OraclePrimerSites(record, primers[p], m, threePrime))
             if (s.start - 1 >= from && s.start - 1 < to)
                 sites.emplace_back(s.start - 1, s.plus, p, s.mismatches);
+    }
     std::sort(sites.begin(), sites.end(), [](const Site &a, const Site &b) {
         return std::tuple(std::get<0>(a), !std::get<1>(a), std::get<2>(a)) <
                std::tuple(std::get<0>(b), !std::get<1>(b), std::get<2>(b));
@@ -79,8 +82,10 @@ TEST(PrimerScanTest, FindsWhatAComparisonOfEveryWindowFinds) {
           {2, 3, 300ul}}) {
         SCOPED_TRACE(testing::Message() << "m " << m << " 3' " << threePrime << " seeds "
                                         << maxSeeds);
-        const TPrimerScan scan(primers, std::vector<bool>(primers.size(), true), m, threePrime,
-                               maxSeeds);
+        std::vector<bool> wanted; // a primer no longer than m has no seed word
+        for (const std::string &primer : primers)
+            wanted.push_back(static_cast<int>(primer.size()) > m);
+        const TPrimerScan scan(primers, wanted, m, threePrime, maxSeeds);
         for (const std::string &record : records) {
             const auto n = static_cast<std::int64_t>(record.size());
             for (const auto &[from, to] : {std::pair<std::int64_t, std::int64_t>{0, n},
