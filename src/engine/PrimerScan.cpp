@@ -47,6 +47,16 @@ constexpr std::array<std::uint8_t, 256> MakeScanCodes() {
 }
 constexpr std::array<std::uint8_t, 256> kScanCode = MakeScanCodes();
 
+// The pairing rule's base of a target letter as a one-bit set (A 1, C 2, G 4,
+// T 8; 0 for a letter that pairs with nothing).
+constexpr std::array<std::uint8_t, 256> MakeTargetBits() {
+    std::array<std::uint8_t, 256> m{};
+    for (int c = 1; c < 256; ++c)
+        m[c] = static_cast<std::uint8_t>(TargetBaseSet(static_cast<char>(c)));
+    return m;
+}
+constexpr std::array<std::uint8_t, 256> kTargetBit = MakeTargetBits();
+
 // Only these target letters pair, base b being bit b of a code's set.
 constexpr char kTargetLetters[4] = {'A', 'C', 'G', 'T'};
 static_assert(TargetBaseSet('A') == 1 && TargetBaseSet('C') == 2 && TargetBaseSet('G') == 4 &&
@@ -197,7 +207,11 @@ void TPrimerScan::BuildTable(std::uint64_t maxSeeds) {
             codes.clear();
             if (SeedVariantCount(key) > 0)
                 AppendSeedVariants(key, codes);
-            const TSeed seed{o, part, oriented.KeyAt[part] + oriented.KeyLength[part] - 1};
+            TSeed seed{o, part, oriented.KeyAt[part] + oriented.KeyLength[part] - 1,
+                       oriented.TailFrom, 0};
+            for (std::int32_t i = std::min(oriented.TailTo - oriented.TailFrom, 4); i-- > 0;)
+                seed.TailMasks = seed.TailMasks << 8 |
+                                 oriented.Masks[static_cast<std::size_t>(oriented.TailFrom + i)];
             const auto w = static_cast<std::uint32_t>(key.size());
             for (std::uint32_t code : codes)
                 for (std::uint32_t before = 0;
@@ -311,6 +325,12 @@ void TPrimerScan::Candidates(std::uint32_t code, std::int64_t p, std::string_vie
         const std::int64_t start = p - seed.Back;
         if (start < from || start >= to || start + static_cast<std::int64_t>(o.Masks.size()) > n ||
             kept[seed.Oriented] == start)
+            continue;
+        const auto *tail = reinterpret_cast<const unsigned char *>(bases.data() + start + seed.TailAt);
+        bool pairs = true;
+        for (std::uint32_t masks = seed.TailMasks; pairs && masks != 0; masks >>= 8, ++tail)
+            pairs = (masks & kTargetBit[*tail]) != 0;
+        if (!pairs)
             continue;
         // Near the end of the bases, the chunks are read from a copy.
         const char *window = bases.data() + start;

@@ -78,6 +78,12 @@ private:
         std::uint32_t Oriented = 0;
         std::uint32_t Part = 0;
         std::int32_t Back = 0;
+        // Up to 4 of the primer's 3' bases that must pair, looked at before
+        // the rest since most candidates fail there: the first of them from
+        // the primer's start, and their base sets, 8 bits each, the first
+        // lowest (0 past the last).
+        std::int32_t TailAt = 0;
+        std::uint32_t TailMasks = 0;
     };
     void AddOriented(std::uint32_t primer, bool plus, std::string text);
     static void LayChunks(TOriented &o);
