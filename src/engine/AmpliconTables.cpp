@@ -7,40 +7,44 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace quintrel {
 
 namespace {
 
+// Room for the 309 digits of the largest double before the point, its sign,
+// point and decimals.
+constexpr std::size_t kMaxTwoDecimals = 320;
+
 // Two decimals as "%.2f" writes them: the exact binary value rounded half to
 // even, without printf's cost on a table of a million rows. For |value| below
 // 10^6, value * 100 lies within 10^-8 of the exact product, so its rounding
 // is the exact one unless it lies that close to a half; those, and the rest,
-// go the long way.
-void AppendTwoDecimals(std::string &line, double value) {
+// go the long way. Writes at most kMaxTwoDecimals characters from `at`.
+char *PutTwoDecimals(char *at, double value) {
     const double scaled = std::fabs(value) * 100.0;
     const double whole = std::floor(scaled);
-    if (scaled < 1e8 && std::fabs(scaled - whole - 0.5) > 1e-6) { // false for NaN
-        auto cents = static_cast<std::uint64_t>(whole) + (scaled - whole > 0.5 ? 1 : 0);
-        char text[32];
-        char *at = text + sizeof text;
-        *--at = static_cast<char>('0' + cents % 10);
-        *--at = static_cast<char>('0' + cents / 10 % 10);
-        *--at = '.';
-        cents /= 100;
-        do
-            *--at = static_cast<char>('0' + cents % 10);
-        while ((cents /= 10) != 0);
-        if (std::signbit(value))
-            *--at = '-';
-        line.append(at, text + sizeof text);
-        return;
+    if (!(scaled < 1e8 && std::fabs(scaled - whole - 0.5) > 1e-6)) { // NaN goes here too
+        const auto [end, ec] =
+            std::to_chars(at, at + kMaxTwoDecimals, value, std::chars_format::fixed, 2);
+        return ec == std::errc() ? end : at;
     }
-    // Room for the 309 digits of the largest double before the point.
-    char text[400];
-    const auto [end, ec] =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2);
-    line.append(text, ec == std::errc() ? end : text);
+    auto cents = static_cast<std::uint64_t>(whole) + (scaled - whole > 0.5 ? 1 : 0);
+    char digits[24];
+    char *first = digits + sizeof digits;
+    *--first = static_cast<char>('0' + cents % 10);
+    *--first = static_cast<char>('0' + cents / 10 % 10);
+    *--first = '.';
+    cents /= 100;
+    do
+        *--first = static_cast<char>('0' + cents % 10);
+    while ((cents /= 10) != 0);
+    if (std::signbit(value))
+        *--first = '-';
+    const auto count = static_cast<std::size_t>(digits + sizeof digits - first);
+    std::memcpy(at, first, count);
+    return at + count;
 }
 
 void AppendInteger(std::string &line, std::int64_t value) {
@@ -94,17 +98,21 @@ void AppendAmpliconTableLine(std::string &Out, std::string_view TargetFile,
     const TPrimerSite &reverse = swapped ? Product.Left : Product.Right;
     Out.append(TargetFile).append(1, '\t').append(Record).append(1, '\t');
     AppendLabel(Out, Pair, Product.Kind);
+    // The numbers laid out in one buffer and appended at once.
+    char text[5 * 24 + 4 * (kMaxTwoDecimals + 1) + 1];
+    char *at = text;
     for (const std::int64_t value : {Product.Start, Product.End, Product.End - Product.Start + 1,
                                      std::int64_t{forward.Mismatches},
                                      std::int64_t{reverse.Mismatches}}) {
-        Out += '\t';
-        AppendInteger(Out, value);
+        *at++ = '\t';
+        at = std::to_chars(at, at + 23, value).ptr;
     }
     for (const double value : {forward.G, reverse.G, forward.Tm + 0.0, reverse.Tm + 0.0}) {
-        Out += '\t';
-        AppendTwoDecimals(Out, value); // + 0.0 above turns a Tm of -0.0 into 0.0
+        *at++ = '\t';
+        at = PutTwoDecimals(at, value); // + 0.0 above turns a Tm of -0.0 into 0.0
     }
-    Out += '\n';
+    *at++ = '\n';
+    Out.append(text, at);
 }
 
 std::string ProductBases(std::string_view Bases, const TProduct &Product) {
