@@ -27,6 +27,9 @@ constexpr std::int32_t kMaxChunks = 16;
 // their keys up, so that the pass over the bases runs without branching on
 // what it finds.
 constexpr std::int64_t kHitRun = 512;
+// Codes of the run before that a run's first words of 8 bases need, and more
+// for the shorter words they are made of.
+constexpr std::size_t kCarry = 16;
 
 // The pairing rule (sequence/PairingRule.hpp) as a table by letter: the
 // 4-bit base set of a code (A 1, C 2, G 4, T 8; 0 for a letter that is no code).
@@ -228,10 +231,10 @@ void TPrimerScan::BuildTable(std::uint64_t maxSeeds) {
     }
     for (std::size_t c = 1; c < FOffsets.size(); ++c)
         FOffsets[c] += FOffsets[c - 1];
-    FAnyBits.assign((FOffsets.size() + 62) / 64, 0);
-    for (std::uint32_t code = 0; code + 1 < FOffsets.size(); ++code)
-        if (FOffsets[code] != FOffsets[code + 1])
-            FAnyBits[code / 64] |= std::uint64_t{1} << (code % 64);
+    const std::uint32_t mask = (std::uint32_t{1} << (2 * FCodeLength)) - 1;
+    FAny.assign(std::size_t{1} << (2 * kMaxKey), 0);
+    for (std::uint32_t word = 0; word < FAny.size(); ++word)
+        FAny[word] = FOffsets[word & mask] != FOffsets[(word & mask) + 1];
 }
 
 // The `parts` disjoint windows of at most 8 bases that a random word of the
@@ -348,28 +351,52 @@ void TPrimerScan::Candidates(std::uint32_t code, std::int64_t p, std::string_vie
     }
 }
 
-// Codes bases [p, end) and notes the positions whose last bases may be a key,
-// as p << 16 | code of the last FCodeLength bases; p and code carry on to the
-// next run. A letter that is no base is coded as an A: the key it falls in is
-// judged in full as a site's. The code keeps older bases above the last ones,
-// so that each base costs one multiply-add on the chain from one to the next.
-std::size_t TPrimerScan::Hits(std::string_view bases, std::int64_t &p, std::int64_t end,
-                              std::uint64_t &code, std::uint64_t *hits) const {
-    std::size_t count = 0;
-    const std::uint64_t *any = FAnyBits.data();
-    const auto *text = reinterpret_cast<const unsigned char *>(bases.data());
-    const std::uint64_t mask = (std::uint64_t{1} << (2 * FCodeLength)) - 1;
-    std::uint64_t running = code; // in registers, not through the references
-    std::int64_t at = p;
-    for (; at < end; ++at) {
-        running = running * 4 + kScanCode[text[at]];
-        const auto last = static_cast<std::uint32_t>(running & mask);
-        hits[count] = static_cast<std::uint64_t>(at) << 16 | last;
-        count += (any[last >> 6] >> (last & 63)) & 1;
+// The codes of the last 8 bases at each of `count` positions (A 0, C 1,
+// G 2, T 3, the latest least significant), from the run's letters and the
+// last kCarry codes before them: codes[-kCarry, 0) on entry. A letter that
+// is no base takes some code: the key it falls in is judged in full with the
+// site. Reads whole blocks of 16 letters and codes past `count`.
+void TPrimerScan::WordCodes(const unsigned char *letters, std::size_t count, std::uint8_t *codes,
+                            std::uint8_t *pairs, std::uint8_t *quads, std::uint16_t *words) {
+#if defined(__SSE2__)
+    // A letter's bits 1 and 2 tell A, C, G, T apart (A 0, C 1, G 3, T 2);
+    // G and T then swap by bit 1.
+    const __m128i three = _mm_set1_epi8(3), one = _mm_set1_epi8(1);
+    const auto load = [](const std::uint8_t *at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+    };
+    const auto store = [](std::uint8_t *at, __m128i v) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(at), v);
+    };
+    for (std::size_t k = 0; k < count; k += 16) {
+        const __m128i bits = _mm_and_si128(_mm_srli_epi16(load(letters + k), 1), three);
+        store(codes + k, _mm_xor_si128(bits, _mm_and_si128(_mm_srli_epi16(bits, 1), one)));
     }
-    code = running;
-    p = at;
-    return count;
+    // Words of 2, 4, then 8 bases, each from two of half its length; the
+    // shorter ones start early enough for the longer ones' first positions.
+    for (std::ptrdiff_t k = -12; k < static_cast<std::ptrdiff_t>(count); k += 16)
+        store(pairs + k, _mm_or_si128(_mm_slli_epi16(load(codes + k - 1), 2), load(codes + k)));
+    for (std::ptrdiff_t k = -8; k < static_cast<std::ptrdiff_t>(count); k += 16)
+        store(quads + k, _mm_or_si128(_mm_and_si128(_mm_slli_epi16(load(pairs + k - 2), 4),
+                                                    _mm_set1_epi8(static_cast<char>(0xF0))),
+                                      load(pairs + k)));
+    for (std::size_t k = 0; k < count; k += 16) {
+        const __m128i low = load(quads + k), high = load(quads + k - 4);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(words + k), _mm_unpacklo_epi8(low, high));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(words + k + 8), _mm_unpackhi_epi8(low, high));
+    }
+#else
+    for (std::size_t k = 0; k < count; ++k)
+        codes[k] = kScanCode[letters[k]];
+    for (std::size_t k = 0; k < count; ++k) {
+        std::uint32_t word = 0;
+        for (std::ptrdiff_t j = 7; j >= 0; --j)
+            word = word << 2 | codes[static_cast<std::ptrdiff_t>(k) - j];
+        words[k] = static_cast<std::uint16_t>(word);
+    }
+    (void)pairs;
+    (void)quads;
+#endif
 }
 
 void TPrimerScan::Scan(std::string_view Bases, std::int64_t From, std::int64_t To,
@@ -379,17 +406,32 @@ void TPrimerScan::Scan(std::string_view Bases, std::int64_t From, std::int64_t T
     const auto n = static_cast<std::int64_t>(Bases.size());
     const std::int64_t last = std::min(n, To + FLongest); // keys of starts below To end before
     const std::size_t first = Sites.size();
-    // The last 8 bases coded, the latest least significant; those before
-    // From are taken as A, and keys over them give starts before From.
-    std::uint64_t code = 0;
-    std::array<std::uint64_t, kHitRun> hits;
+    // Codes by position in the run, after kCarry of the run before (A before
+    // From: keys over them give starts before From). Blocks of 16 are
+    // written whole, past the run's end.
+    std::array<std::uint8_t, kCarry + kHitRun + 16> codes{}, pairs{}, quads{};
+    std::array<std::uint16_t, kHitRun + 16> words;
+    std::array<unsigned char, kHitRun + 16> letters{}; // a copy at the end of the bases
+    std::array<std::uint16_t, kHitRun> hits;
     std::vector<std::int64_t> kept(FOriented.size(), -1);
-    for (std::int64_t p = std::max<std::int64_t>(From, 0); p < last;) {
-        const std::size_t count = Hits(Bases, p, std::min(last, p + kHitRun), code, hits.data());
-        for (std::size_t h = 0; h < count; ++h)
-            Candidates(static_cast<std::uint32_t>(hits[h] & 0xFFFFu),
-                       static_cast<std::int64_t>(hits[h] >> 16), Bases, From, To, kept.data(),
-                       Sites);
+    const std::uint32_t mask = (std::uint32_t{1} << (2 * FCodeLength)) - 1;
+    for (std::int64_t p = std::max<std::int64_t>(From, 0); p < last; p += kHitRun) {
+        const auto count = static_cast<std::size_t>(std::min<std::int64_t>(kHitRun, last - p));
+        const auto *text = reinterpret_cast<const unsigned char *>(Bases.data() + p);
+        if (p + static_cast<std::int64_t>((count + 15) / 16 * 16) > n) {
+            std::memcpy(letters.data(), text, count);
+            text = letters.data();
+        }
+        WordCodes(text, count, codes.data() + kCarry, pairs.data() + kCarry,
+                  quads.data() + kCarry, words.data());
+        std::size_t hit = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            hits[hit] = static_cast<std::uint16_t>(k);
+            hit += FAny[words[k]];
+        }
+        for (std::size_t h = 0; h < hit; ++h)
+            Candidates(words[hits[h]] & mask, p + hits[h], Bases, From, To, kept.data(), Sites);
+        std::memmove(codes.data(), codes.data() + count, kCarry);
     }
     std::sort(Sites.begin() + static_cast<std::ptrdiff_t>(first), Sites.end(),
               [](const TScanSite &a, const TScanSite &b) {

@@ -94,8 +94,8 @@ private:
     std::int32_t CodeLength(std::uint64_t maxSeeds) const;
     void BuildTable(std::uint64_t maxSeeds);
     static void ChooseKeys(TOriented &o, std::int32_t parts);
-    std::size_t Hits(std::string_view bases, std::int64_t &p, std::int64_t end, std::uint64_t &code,
-                     std::uint64_t *hits) const;
+    static void WordCodes(const unsigned char *letters, std::size_t count, std::uint8_t *codes,
+                          std::uint8_t *pairs, std::uint8_t *quads, std::uint16_t *words);
     void Candidates(std::uint32_t code, std::int64_t p, std::string_view bases, std::int64_t from,
                     std::int64_t to, std::int64_t *kept, std::vector<TScanSite> &sites) const;
     bool Counted(const TOriented &o, std::uint32_t part, const char *window,
@@ -111,9 +111,9 @@ private:
     std::int32_t FCodeLength = 8;
     std::vector<std::uint32_t> FOffsets;
     std::vector<TSeed> FSeeds;
-    // Bit c set when code c has seeds: small enough to stay in the
-    // first-level cache for the pass over the bases.
-    std::vector<std::uint64_t> FAnyBits;
+    // By the code of 8 bases: 1 when its last FCodeLength bases have seeds.
+    // One byte a code, read without a branch for every base scanned.
+    std::vector<std::uint8_t> FAny;
 };
 
 } // namespace quintrel

@@ -18,7 +18,8 @@ using Site = std::tuple<std::int64_t, bool, std::uint32_t, std::int32_t>; // sta
 
 // A record of random bases with copies of the primers (either strand, each
 // code one of its bases, a few substitutions) planted at its two ends and
-// between, and now and then a letter that is no base: N, a gap, lower case.
+// between (the scan reading them in runs of several hundred bases), and now
+// and then a letter that is no base: N, a gap, lower case.
 std::string PlantedRecord(const std::vector<std::string> &primers, std::mt19937 &rng) {
     const auto uniform = [&rng](int lo, int hi) {
         return std::uniform_int_distribution<int>(lo, hi)(rng);
@@ -40,7 +41,7 @@ std::string PlantedRecord(const std::vector<std::string> &primers, std::mt19937 
     };
     std::string record = copy();
     for (int i = uniform(1, 4); i > 0; --i)
-        record += random(uniform(0, 30)) + copy();
+        record += random(uniform(0, 300)) + copy();
     return record + copy();
 }
 
