@@ -210,8 +210,12 @@ void TPrimerScan::BuildTable(std::uint64_t maxSeeds) {
             codes.clear();
             if (SeedVariantCount(key) > 0)
                 AppendSeedVariants(key, codes);
-            TSeed seed{o, part, oriented.KeyAt[part] + oriented.KeyLength[part] - 1,
-                       oriented.TailFrom, 0};
+            TSeed seed{o,
+                       part,
+                       oriented.KeyAt[part] + oriented.KeyLength[part] - 1,
+                       static_cast<std::int32_t>(oriented.Masks.size()),
+                       oriented.TailFrom,
+                       0};
             for (std::int32_t i = std::min(oriented.TailTo - oriented.TailFrom, 4); i-- > 0;)
                 seed.TailMasks = seed.TailMasks << 8 |
                                  oriented.Masks[static_cast<std::size_t>(oriented.TailFrom + i)];
@@ -323,32 +327,37 @@ void TPrimerScan::Candidates(std::uint32_t code, std::int64_t p, std::string_vie
                              std::vector<TScanSite> &sites) const {
     const auto n = static_cast<std::int64_t>(bases.size());
     for (std::uint32_t s = FOffsets[code]; s < FOffsets[code + 1]; ++s) {
-        const TSeed seed = FSeeds[s];
-        const TOriented &o = FOriented[seed.Oriented];
+        const TSeed &seed = FSeeds[s];
         const std::int64_t start = p - seed.Back;
-        if (start < from || start >= to || start + static_cast<std::int64_t>(o.Masks.size()) > n ||
-            kept[seed.Oriented] == start)
+        if (start < from || start >= to || start + seed.Length > n || kept[seed.Oriented] == start)
             continue;
         const auto *tail = reinterpret_cast<const unsigned char *>(bases.data() + start + seed.TailAt);
         bool pairs = true;
         for (std::uint32_t masks = seed.TailMasks; pairs && masks != 0; masks >>= 8, ++tail)
             pairs = (masks & kTargetBit[*tail]) != 0;
-        if (!pairs)
-            continue;
-        // Near the end of the bases, the chunks are read from a copy.
-        const char *window = bases.data() + start;
-        std::array<char, kChunk * kMaxChunks> padded;
-        if (start + o.Chunks() * kChunk > n) {
-            padded.fill('\0');
-            std::memcpy(padded.data(), window, static_cast<std::size_t>(n - start));
-            window = padded.data();
-        }
-        std::int32_t mismatches = 0;
-        if (!Counted(o, seed.Part, window, mismatches))
-            continue;
-        sites.push_back(TScanSite{o.Primer, start, o.Plus, mismatches});
-        kept[seed.Oriented] = start;
+        if (pairs && Judged(seed, start, bases, sites))
+            kept[seed.Oriented] = start;
     }
+}
+
+// The candidate counted in full; near the end of the bases, its chunks are
+// read from a copy.
+bool TPrimerScan::Judged(const TSeed &seed, std::int64_t start, std::string_view bases,
+                         std::vector<TScanSite> &sites) const {
+    const TOriented &o = FOriented[seed.Oriented];
+    const auto n = static_cast<std::int64_t>(bases.size());
+    const char *window = bases.data() + start;
+    std::array<char, kChunk * kMaxChunks> padded;
+    if (start + o.Chunks() * kChunk > n) {
+        padded.fill('\0');
+        std::memcpy(padded.data(), window, static_cast<std::size_t>(n - start));
+        window = padded.data();
+    }
+    std::int32_t mismatches = 0;
+    if (!Counted(o, seed.Part, window, mismatches))
+        return false;
+    sites.push_back(TScanSite{o.Primer, start, o.Plus, mismatches});
+    return true;
 }
 
 // The codes of the last 8 bases at each of `count` positions (A 0, C 1,

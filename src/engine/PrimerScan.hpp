@@ -78,6 +78,7 @@ private:
         std::uint32_t Oriented = 0;
         std::uint32_t Part = 0;
         std::int32_t Back = 0;
+        std::int32_t Length = 0; // the primer's
         // Up to 4 of the primer's 3' bases that must pair, looked at before
         // the rest since most candidates fail there: the first of them from
         // the primer's start, and their base sets, 8 bits each, the first
@@ -98,6 +99,8 @@ private:
                           std::uint8_t *pairs, std::uint8_t *quads, std::uint16_t *words);
     void Candidates(std::uint32_t code, std::int64_t p, std::string_view bases, std::int64_t from,
                     std::int64_t to, std::int64_t *kept, std::vector<TScanSite> &sites) const;
+    bool Judged(const TSeed &seed, std::int64_t start, std::string_view bases,
+                std::vector<TScanSite> &sites) const;
     bool Counted(const TOriented &o, std::uint32_t part, const char *window,
                  std::int32_t &mismatches) const;
 
