@@ -24,13 +24,19 @@ constexpr std::size_t kMaxTwoDecimals = 320;
 // go the long way. Writes at most kMaxTwoDecimals characters from `at`.
 char *PutTwoDecimals(char *at, double value) {
     const double scaled = std::fabs(value) * 100.0;
-    const double whole = std::floor(scaled);
-    if (!(scaled < 1e8 && std::fabs(scaled - whole - 0.5) > 1e-6)) { // NaN goes here too
+    if (!(scaled < 1e8)) { // NaN goes here too
         const auto [end, ec] =
             std::to_chars(at, at + kMaxTwoDecimals, value, std::chars_format::fixed, 2);
         return ec == std::errc() ? end : at;
     }
-    auto cents = static_cast<std::uint64_t>(whole) + (scaled - whole > 0.5 ? 1 : 0);
+    const auto whole = static_cast<std::uint64_t>(scaled); // its floor: scaled is not negative
+    const double fraction = scaled - static_cast<double>(whole);
+    if (std::fabs(fraction - 0.5) <= 1e-6) {
+        const auto [end, ec] =
+            std::to_chars(at, at + kMaxTwoDecimals, value, std::chars_format::fixed, 2);
+        return ec == std::errc() ? end : at;
+    }
+    auto cents = whole + (fraction > 0.5 ? 1 : 0);
     char digits[24];
     char *first = digits + sizeof digits;
     *--first = static_cast<char>('0' + cents % 10);
@@ -59,6 +65,8 @@ void AppendLabel(std::string &line, std::string_view pair, TProductKind kind) {
     else if (kind == TProductKind::ReverseOnly)
         line += ":RR";
 }
+
+void AppendRowAfterRecord(std::string &Out, std::string_view Pair, const TProduct &Product);
 
 bool Reversed(TProductKind kind) {
     return kind == TProductKind::ReverseForward || kind == TProductKind::ReverseOnly;
@@ -93,10 +101,17 @@ std::string AmpliconTableLine(std::string_view TargetFile, std::string_view Reco
 void AppendAmpliconTableLine(std::string &Out, std::string_view TargetFile,
                              std::string_view Record, std::string_view Pair,
                              const TProduct &Product) {
+    Out.append(TargetFile).append(1, '\t').append(Record).append(1, '\t');
+    AppendRowAfterRecord(Out, Pair, Product);
+}
+
+namespace {
+
+// A row from its pair column on, the target file and record written.
+void AppendRowAfterRecord(std::string &Out, std::string_view Pair, const TProduct &Product) {
     const bool swapped = Product.Kind == TProductKind::ReverseForward;
     const TPrimerSite &forward = swapped ? Product.Right : Product.Left;
     const TPrimerSite &reverse = swapped ? Product.Left : Product.Right;
-    Out.append(TargetFile).append(1, '\t').append(Record).append(1, '\t');
     AppendLabel(Out, Pair, Product.Kind);
     // The numbers laid out in one buffer and appended at once.
     char text[5 * 24 + 4 * (kMaxTwoDecimals + 1) + 1];
@@ -114,6 +129,8 @@ void AppendAmpliconTableLine(std::string &Out, std::string_view TargetFile,
     *at++ = '\n';
     Out.append(text, at);
 }
+
+} // namespace
 
 std::string ProductBases(std::string_view Bases, const TProduct &Product) {
     const auto from = static_cast<std::size_t>(Product.Start - 1);
@@ -141,10 +158,12 @@ void TAmpliconOutputs::Format(std::string &Table, std::string &Fasta, std::strin
                               std::string_view Record, std::string_view Bases,
                               const std::vector<std::string> &PairNames,
                               const std::vector<TProduct> &Products) const {
+    std::string start; // of every row of the record
+    start.append(TargetFile).append(1, '\t').append(Record).append(1, '\t');
     for (const TProduct &product : Products) {
         const std::string &pair = PairNames[product.Pair];
         if (FTable)
-            AppendAmpliconTableLine(Table, TargetFile, Record, pair, product);
+            AppendRowAfterRecord(Table.append(start), pair, product);
         if (!FFasta)
             continue;
         Fasta.append(1, '>').append(Record).append(1, ':');
