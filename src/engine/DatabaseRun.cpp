@@ -74,6 +74,8 @@ private:
     void WaitForRead();
     void FinishRead();
     void WriteBatch(TBatch &batch);
+    bool MapReady() const;
+    void CountBatches();
     void AddGroups(const TBatch &batch);
     void MissedRecords(const TBatch &batch);
     std::string LineageText(std::size_t record) const;
@@ -89,6 +91,7 @@ private:
     std::future<std::optional<TTaxonomyMap>> FMapRead;
     std::optional<TTaxonomyMap> FMap;
     bool FMapTaken = false;
+    std::vector<TBatch> FCounting; // written, and waiting for the map to be counted
     std::size_t FNamed = 0; // records the map names
     // Made by the main thread as the batches are written, record by record.
     TLineageGroups FGroups;
@@ -244,6 +247,7 @@ void TDatabaseRun::Run() {
         }
         WriteAll(progress);
         FinishRead();
+        CountBatches();
     } catch (...) {
         stop();
         throw;
@@ -436,19 +440,25 @@ void TDatabaseRun::SiteRows(std::size_t record, const TProbeSites &probe, TRecor
 void TDatabaseRun::WriteBatch(TBatch &batch) {
     if (batch.Failure)
         std::rethrow_exception(batch.Failure);
-    AddGroups(batch);
     if (FResults)
         FResults->Write(batch.Results);
     FTables->Write(batch.Rows);
-    if (FCounts)
-        for (const THit &hit : batch.Hits)
-            FCounts->Add(hit.Record, hit.Index, hit.Fewest);
-    if (FMissed)
-        MissedRecords(batch);
+    // The groups wait for the map, and the counts for the groups; the search
+    // and the other outputs do not.
+    batch.Results.clear();
+    batch.Rows.clear();
+    FCounting.push_back(std::move(batch));
+    if (FMapTaken || MapReady())
+        CountBatches();
 }
 
-// The batch's records join their groups, in file order.
-void TDatabaseRun::AddGroups(const TBatch &batch) {
+bool TDatabaseRun::MapReady() const {
+    return FMapRead.wait_for(std::chrono::seconds(0)) != std::future_status::timeout;
+}
+
+// The batches written and not yet counted, in file order: their records join
+// their groups, their hits are counted, their missed records listed.
+void TDatabaseRun::CountBatches() {
     if (!FMapTaken) {
         FMapTaken = true;
         try {
@@ -459,6 +469,19 @@ void TDatabaseRun::AddGroups(const TBatch &batch) {
             throw;
         }
     }
+    for (const TBatch &batch : FCounting) {
+        AddGroups(batch);
+        if (FCounts)
+            for (const THit &hit : batch.Hits)
+                FCounts->Add(hit.Record, hit.Index, hit.Fewest);
+        if (FMissed)
+            MissedRecords(batch);
+    }
+    FCounting.clear();
+}
+
+// The batch's records join their groups, in file order.
+void TDatabaseRun::AddGroups(const TBatch &batch) {
     for (std::size_t r = batch.From; r < batch.To; ++r) {
         const TSequenceRecord &record = FStream->Record(r);
         FNamed += FMap && FMap->Find(record.Name) != nullptr ? 1 : 0;

@@ -245,8 +245,11 @@ void TRecordStream::Read() {
 // A file of known size is read into a buffer of that size and one byte
 // more, which never moves: the bases of complete records stay in place.
 void TRecordStream::ReadPlain(std::FILE *File, std::size_t Size) {
-    FText.resize(Size + 1);
-    std::size_t used = std::fread(FText.data(), 1, std::min(kPiece, FText.size()), File);
+    // The buffer grows a piece at a time within room made at once: the first
+    // records are handed on before the whole buffer is first touched.
+    FText.reserve(Size + 1);
+    FText.resize(std::min(kPiece, Size + 1));
+    std::size_t used = std::fread(FText.data(), 1, FText.size(), File);
     const std::string_view head(FText.data(), std::min<std::size_t>(used, 8));
     if (DetectFileForm(head) == TFileForm::Gzip) {
         ReadRest(File, FFileName, FText, used);
@@ -256,6 +259,7 @@ void TRecordStream::ReadPlain(std::FILE *File, std::size_t Size) {
         return;
     }
     RefuseNonText(head, FFileName, "");
+    FData = FText.data();
     FTextSize.store(Size, std::memory_order_relaxed);
     Reserve(Size + 1);
     seqtext::TRecordSplitter splitter(FText);
@@ -263,7 +267,7 @@ void TRecordStream::ReadPlain(std::FILE *File, std::size_t Size) {
     for (;;) {
         if (std::ferror(File))
             throw IoError(FFileName, "read failed: " + SystemReason());
-        if (used == FText.size())
+        if (used == Size + 1)
             throw InputError(FFileName, 0, "the file grew while it was read");
         if (const void *nul = std::memchr(FText.data() + checked, '\0', used - checked)) {
             const auto at = static_cast<std::size_t>(static_cast<const char *>(nul) - FText.data());
@@ -283,7 +287,8 @@ void TRecordStream::ReadPlain(std::FILE *File, std::size_t Size) {
         Cut(splitter, upto, last);
         if (last || FStop.load())
             break;
-        used += std::fread(FText.data() + used, 1, std::min(kPiece, FText.size() - used), File);
+        FText.resize(used + std::min(kPiece, Size + 1 - used));
+        used += std::fread(FText.data() + used, 1, FText.size() - used, File);
     }
     FTotalBases = splitter.BasesEnd();
 }
@@ -302,6 +307,7 @@ void TRecordStream::Cut(seqtext::TRecordSplitter &Splitter, std::size_t Upto, bo
 // A text held whole (inflated, or read from a pipe) is cut a piece at a
 // time all the same, so that the caller starts on its first records at once.
 void TRecordStream::CutWhole() {
+    FData = FText.data();
     FTextSize.store(FText.size(), std::memory_order_relaxed);
     Reserve(FText.size());
     seqtext::TRecordSplitter splitter(FText);

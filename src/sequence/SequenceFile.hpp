@@ -87,7 +87,7 @@ public:
         return FBlocks[Index / kBlock][Index % kBlock];
     }
     std::string_view Bases(const TSequenceRecord &Record) const {
-        return std::string_view(FText).substr(Record.Start, Record.Length);
+        return std::string_view(FData + Record.Start, Record.Length);
     }
     // The first line of the file, as the first record's header holds it;
     // nullptr until it is read. For Progress, on the reader's thread: whether
@@ -116,6 +116,9 @@ private:
     std::string FFileName;
     TProgress FProgress;
     std::string FText;
+    // Where the text lies: it never moves while records are handed on, and
+    // its size grows on the reader's thread, which only that thread reads.
+    const char *FData = nullptr;
     // Records by blocks, the table of blocks sized once for the most records
     // the text can hold, so that a complete record never moves.
     std::unique_ptr<std::unique_ptr<TSequenceRecord[]>[]> FBlocks;
