@@ -267,8 +267,9 @@ void TRecordStream::ReadPlain(std::FILE *File, std::size_t Size) {
     for (;;) {
         if (std::ferror(File))
             throw IoError(FFileName, "read failed: " + SystemReason());
-        if (used == Size + 1)
-            throw InputError(FFileName, 0, "the file grew while it was read");
+        // A file written to or cut short while it is read is not half-used.
+        if (used == Size + 1 || (std::feof(File) != 0 && used != Size))
+            throw InputError(FFileName, 0, "the file changed size while it was read");
         if (const void *nul = std::memchr(FText.data() + checked, '\0', used - checked)) {
             const auto at = static_cast<std::size_t>(static_cast<const char *>(nul) - FText.data());
             const long line = splitter.Line() + 1 +

@@ -234,6 +234,32 @@ TEST_F(SequenceFileTest, AStreamRefusesWhatTheWholeReaderRefuses) {
             EXPECT_EQ(std::string(e.what()), expected);
         }
     }
+    // A file cut short or written to while it is read is refused, not
+    // half-used: the change is made once the first piece is in.
+    std::string big = ">a\n";
+    while (big.size() < (std::size_t{9} << 20))
+        big += std::string(70, 'C') + "\n";
+    for (const bool cut : {true, false}) {
+        const std::string path = Write(cut ? "cut.fa" : "grown.fa", big);
+        bool changed = false;
+        TRecordStream stream(path, [&](std::size_t, bool) {
+            if (changed)
+                return;
+            changed = true;
+            if (cut)
+                fs::resize_file(path, std::size_t{6} << 20);
+            else
+                std::ofstream(path, std::ios::app) << ">b\nACGT\n";
+        });
+        stream.Start();
+        try {
+            stream.Finish();
+            ADD_FAILURE() << path << " was read";
+        } catch (const InputError &e) {
+            EXPECT_NE(e.Reason().find("changed size while it was read"), std::string::npos)
+                << e.what();
+        }
+    }
     TRecordStream missing((dir_ / "missing.fa").string(), {});
     missing.Start();
     EXPECT_THROW(missing.Finish(), IoError);
