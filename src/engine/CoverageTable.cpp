@@ -72,13 +72,18 @@ std::vector<std::uint32_t> TLineageGroups::RowOrder() const {
 
 TCoverageCounts::TCoverageCounts(std::size_t Indexes, std::int32_t Mismatches,
                                  const TLineageGroups &Groups)
-    : FIndexes(Indexes), FMismatches(Mismatches), FGroups(Groups),
-      FCounts(Indexes * Groups.Groups() * (static_cast<std::size_t>(Mismatches) + 1), 0) {}
+    : FIndexes(Indexes), FMismatches(Mismatches), FGroups(Groups) {
+    Fit();
+}
+
+void TCoverageCounts::Fit() {
+    while (FCounts.size() < FGroups.Groups())
+        FCounts.push_back(std::make_unique<std::uint32_t[]>(FIndexes * Levels()));
+}
 
 void TCoverageCounts::Add(std::size_t Record, std::size_t Index, std::int32_t Fewest) {
-    const std::size_t row = Index * FGroups.Groups();
     for (std::uint32_t group : FGroups.GroupsOf(Record))
-        ++FCounts[(row + group) * Levels() + static_cast<std::size_t>(Fewest)];
+        ++FCounts[group][Index * Levels() + static_cast<std::size_t>(Fewest)];
 }
 
 namespace {
