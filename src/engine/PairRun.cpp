@@ -23,7 +23,7 @@ namespace quintrel {
 namespace {
 
 // Bases of a batch: bounds the sites held at once.
-constexpr std::size_t kBatchBases = std::size_t{16} << 20;
+constexpr std::size_t kBatchBases = std::size_t{8} << 20;
 // Records a thread pairs and lays out at a time.
 constexpr std::size_t kLayoutRecords = 64;
 
