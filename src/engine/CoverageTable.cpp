@@ -118,34 +118,43 @@ void AppendCoverage(std::string &text, std::uint64_t covered, std::uint64_t reco
         text += Coverage(covered, records);
 }
 
-// The rows of indexes [begin, end), appended to `text`.
+// The rows of indexes [begin, end), appended to `text`. The counts lie by
+// group: the rows of all the slice's indexes are made group by group, each
+// index's into a text of its own, and joined after.
 void AppendCoverageRows(const TCoverageCounts &Counts, const std::vector<TCoverageLabel> &Labels,
                         const std::vector<std::uint32_t> &Order,
                         const std::vector<std::string> &GroupText, std::size_t Begin,
                         std::size_t End, std::string &Text) {
     const TLineageGroups &groups = Counts.Groups();
+    std::vector<std::string> leads, texts(End - Begin);
     for (std::size_t i = Begin; i < End; ++i) {
         std::string lead;
         AppendCount(lead, i);
         lead.append(1, '\t').append(Labels[i].Name).append(1, '\t');
         lead.append(Labels[i].Sequence).append(1, '\t');
-        for (std::size_t row = 0; row < Order.size(); ++row) {
-            const std::uint32_t g = Order[row];
-            Text += lead;
-            Text += GroupText[row];
+        leads.push_back(std::move(lead));
+    }
+    for (std::size_t row = 0; row < Order.size(); ++row) {
+        const std::uint32_t g = Order[row];
+        for (std::size_t i = Begin; i < End; ++i) {
+            std::string &text = texts[i - Begin];
+            text += leads[i - Begin];
+            text += GroupText[row];
             std::uint64_t covered = 0;
             for (std::int32_t k = 0; k <= Counts.Mismatches(); ++k) {
                 covered += Counts.Hits(i, g, k);
-                Text += '\t';
-                AppendCount(Text, Counts.Hits(i, g, k));
+                text += '\t';
+                AppendCount(text, Counts.Hits(i, g, k));
             }
-            Text += '\t';
-            AppendCount(Text, covered);
-            Text += '\t';
-            AppendCoverage(Text, covered, groups.Size(g));
-            Text += '\n';
+            text += '\t';
+            AppendCount(text, covered);
+            text += '\t';
+            AppendCoverage(text, covered, groups.Size(g));
+            text += '\n';
         }
     }
+    for (const std::string &text : texts)
+        Text += text;
 }
 } // namespace
 
