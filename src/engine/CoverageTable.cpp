@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <future>
+#include <system_error>
 #include <numeric>
 
 namespace quintrel {
@@ -172,21 +174,39 @@ void WriteCoverageRows(const TCoverageCounts &Counts, const std::vector<TCoverag
         groupText.push_back(std::move(text));
     }
     // Indexes are laid out a round at a time on every thread, each taking a
-    // slice, and written in order: a table of a thousand probes over ten
-    // thousand groups is a gigabyte of text.
+    // slice, and written in order while the next round is laid out: a table
+    // of a thousand probes over ten thousand groups is a gigabyte of text,
+    // whose writing is as much work as its making.
     const std::size_t threads = std::max<std::size_t>(1, Threads);
     const std::size_t perRound = std::max<std::size_t>(
         threads, threads * ((std::size_t{1} << 22) / std::max<std::size_t>(1, order.size() * 64)));
-    std::vector<std::string> text(threads);
-    for (std::size_t first = 0; first < Counts.Indexes(); first += perRound) {
+    const auto layOut = [&](std::size_t first, std::vector<std::string> &text) {
         const std::size_t count = std::min(perRound, Counts.Indexes() - first);
+        text.assign(std::min(threads, count), std::string());
         ForEachSlice(count, threads, [&](std::size_t slice, std::size_t begin, std::size_t end) {
-            text[slice].clear();
             AppendCoverageRows(Counts, Labels, order, groupText, first + begin, first + end,
                                text[slice]);
         });
-        for (std::size_t slice = 0; slice < std::min(threads, count); ++slice)
-            Write(text[slice]);
+    };
+    std::vector<std::string> current, next;
+    if (Counts.Indexes() > 0)
+        layOut(0, current);
+    for (std::size_t first = 0; first < Counts.Indexes(); first += perRound) {
+        std::future<void> ahead;
+        if (first + perRound < Counts.Indexes() && threads > 1) {
+            try {
+                ahead = std::async(std::launch::async, layOut, first + perRound, std::ref(next));
+            } catch (const std::system_error &) {
+                // No thread to be had: the next round is laid out after this one is written.
+            }
+        }
+        for (const std::string &text : current)
+            Write(text);
+        if (ahead.valid())
+            ahead.get();
+        else if (first + perRound < Counts.Indexes())
+            layOut(first + perRound, next);
+        current.swap(next);
     }
 }
 
