@@ -56,6 +56,11 @@ std::string ReadAllBytes(const std::string &fileName) {
     const auto size = std::filesystem::file_size(fileName, ec);
     std::string text(ec ? std::size_t{1} << 16 : static_cast<std::size_t>(size) + 1, '\0');
     ReadRest(f.get(), fileName, text, 0);
+    // A file written to or cut short while it is read is not half-used (one
+    // that tells no size, as some system files do, is read as it comes).
+    if (!ec && size > 0 && text.size() != size &&
+        std::filesystem::is_regular_file(fileName, ec) && !ec)
+        throw InputError(fileName, 0, "the file changed size while it was read");
     return text;
 }
 
