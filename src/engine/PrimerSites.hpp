@@ -7,9 +7,7 @@
 #include "hybrid/OligoWindows.hpp"
 #include "thermo/Conditions.hpp"
 
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -85,19 +83,11 @@ private:
     };
     const TEnergy &Energy(std::uint32_t Primer, std::string_view Window, bool Plus);
 
-    // Looked up by the record's bases in place, without a copy, eight
-    // letters a step: a site is hashed for every time it is met.
+    // Looked up by the record's bases in place, without a copy.
     struct THash {
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const {
-            std::uint64_t h = s.size() * 0x9E3779B97F4A7C15ull;
-            for (std::size_t i = 0; i < s.size(); i += 8) {
-                std::uint64_t word = 0;
-                std::memcpy(&word, s.data() + i, std::min<std::size_t>(8, s.size() - i));
-                h = (h ^ word) * 0x9E3779B97F4A7C15ull;
-                h ^= h >> 29;
-            }
-            return static_cast<std::size_t>(h);
+            return std::hash<std::string_view>{}(s);
         }
     };
     using TEnergies = std::unordered_map<std::string, TEnergy, THash, std::equal_to<>>;
