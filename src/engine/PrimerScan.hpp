@@ -35,7 +35,7 @@ class TPrimerScan {
 public:
     // Primers made of IUPAC codes (upper case), each at least Mismatches + 1
     // bases long; those not `Wanted` are left out. ThreePrime: bases at the
-    // primer's 3' end that must pair. MaxSeeds bounds the seed table (12
+    // primer's 3' end that must pair. MaxSeeds bounds the seed table (24
     // bytes a seed): past it, the table codes fewer bases than the keys hold.
     static constexpr std::uint64_t kMaxSeeds = std::uint64_t{1} << 20;
     TPrimerScan(const std::vector<std::string> &Primers, const std::vector<bool> &Wanted,
