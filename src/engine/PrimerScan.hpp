@@ -34,7 +34,8 @@ struct TScanSite {
 class TPrimerScan {
 public:
     // Primers made of IUPAC codes (upper case), each at least Mismatches + 1
-    // bases long; those not `Wanted` are left out. ThreePrime: bases at the
+    // and at most 256 bases long (UsageError otherwise); those not `Wanted`
+    // are left out. ThreePrime: bases at the
     // primer's 3' end that must pair. MaxSeeds bounds the seed table (24
     // bytes a seed): past it, the table codes fewer bases than the keys hold.
     static constexpr std::uint64_t kMaxSeeds = std::uint64_t{1} << 20;
