@@ -106,7 +106,7 @@ private:
     void SearchTarget(std::int32_t number, const std::string &path, const TSequenceFile &file);
     std::vector<std::size_t> Searched(std::int32_t number, const std::string &path,
                                       const TSequenceFile &file);
-    void OpenDatabase(const TSequenceFile &file);
+    void OpenDatabase(TLineageGroups Groups);
     void CommitOutputs();
     void SearchBatch(const TSequenceFile &file, TBatch &batch, const std::function<void()> &Also);
     void LayOut(const std::string &path, const TSequenceFile &file, TBatch &batch);
@@ -184,8 +184,9 @@ void TPairRun::WarnUnsearchable() {
 TPairSummary TPairRun::Run() {
     WarnUnsearchable();
     if (!FDatabase.DatabaseFile.empty()) {
-        const TSequenceFile file = ReadDatabase(FDatabase.DatabaseFile);
-        OpenDatabase(file);
+        TDatabase database = LoadDatabase(FDatabase);
+        const TSequenceFile file = std::move(database.Base);
+        OpenDatabase(std::move(database.Groups));
         FProgress = std::make_unique<TProgressLine>(ProgressIfTerminal(), "record",
                                                     file.Records.size());
         SearchTarget(1, FDatabase.DatabaseFile, file);
@@ -201,8 +202,9 @@ TPairSummary TPairRun::Run() {
     return TPairSummary{FTally, FRecords};
 }
 
-void TPairRun::OpenDatabase(const TSequenceFile &file) {
-    FGroups = DatabaseGroups(file, FDatabase);
+// The taxonomy map was read while the database was.
+void TPairRun::OpenDatabase(TLineageGroups Groups) {
+    FGroups = std::move(Groups);
     if (FDatabase.CoverageFile.empty())
         return;
     if (FGroups.WithoutLineage() > 0)
