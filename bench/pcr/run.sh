@@ -11,15 +11,20 @@
 #    as windows of 10 kb every 8 kb (seqkit sliding), which hold every
 #    product of at most 2 kb whole, and its rows are put back on the genome.
 # 3. The database, the ten degenerate pairs at m = 2 with -THREEPRIME 3:
-#    kef with the default threads against seqkit amplicon -m 2 -j 2 and
-#    primersearch -mismatchpercent 10 (one thread; skipped when
-#    QUINTREL_BENCH_QUICK=1).
+#    kef -DATABASE with the default threads (products, then products and
+#    coverage by group) against seqkit amplicon -m 2 -j 2 and primersearch
+#    -mismatchpercent 10 (one thread; skipped when QUINTREL_BENCH_QUICK=1).
+#    seqkit amplicon takes well over ten minutes on the whole database: it
+#    runs on the first $QUINTREL_PCR_PEER_RECORDS records (default 4,000),
+#    kef on the same records beside it, and seqkit's time is also shown
+#    scaled to the whole database by bases, the figure the ratio uses.
 #
 # Usage: bench/pcr/run.sh [bin folder, default build/bin]
 # Genome: $QUINTREL_GENOME, else Debian's bowtie-examples. Database:
 # $QUINTREL_RRNA_DB, else the SSU database of Debian's ncbi-rrna-data written
 # as FASTA by blastdbcmd (ncbi-blast+) into $QUINTREL_BENCH_CACHE (default
-# /tmp/quintrel-bench-database, shared with bench/database).
+# /tmp/quintrel-bench-database, shared with bench/database). Its headers hold
+# no lineage: bench/database/derive-lineage.awk makes the map of the groups.
 # Needs GNU time for the peak memory.
 set -euo pipefail
 
@@ -95,19 +100,40 @@ echo "  primersearch amplimers: $(grep -c '^Amplimer [0-9]' "$work/ps_ecoli.out"
 
 [ -f "$db" ] || { echo "database $db not found: set QUINTREL_RRNA_DB"; exit 0; }
 echo "== rRNA database ($db, $(grep -c '>' "$db") records)"
-echo "$db" >"$work/db.list"
 cat "$db" >/dev/null # read once, so that every program finds it in the page cache
-timed "kef -PAIRS 10 degenerate pairs, m 2, 3' 3" \
-    "$kef" -TARGETLIST "$work/db.list" -PAIRS "$work/degenerate.tsv" -MISMATCHES 2 \
+awk -f "$root/bench/database/derive-lineage.awk" "$db" >"$work/map.tsv"
+timed "kef -DATABASE 10 degenerate pairs, m 2, 3' 3" \
+    "$kef" -DATABASE "$db" -PAIRS "$work/degenerate.tsv" -MISMATCHES 2 \
     -THREEPRIME 3 -AMPLICONFILE "$work/db_kef.tsv"
 read -r kef_secs kef_cpu <"$work/last"
 echo "  products: $(($(wc -l <"$work/db_kef.tsv") - 1)) in $(awk -F'\t' 'NR > 1 { print $2 }' "$work/db_kef.tsv" | sort -u | wc -l) records"
-timed "seqkit amplicon -m 2 -j 2, 10 pairs" \
-    seqkit amplicon -j 2 -m 2 --bed -p "$work/degenerate.tsv" -o "$work/db_seqkit.bed" "$db"
+timed "  the same, with coverage by group" \
+    "$kef" -DATABASE "$db" -PAIRS "$work/degenerate.tsv" -MISMATCHES 2 \
+    -THREEPRIME 3 -AMPLICONFILE "$work/db_kef.tsv" -TAXONOMY "$work/map.tsv" \
+    -COVERAGEFILE "$work/db_coverage.tsv"
+awk -F'\t' '$5 == "all" { printf "  %s amplifies %s of %s records\n", $2, $(NF-1), $6 }' \
+    "$work/db_coverage.tsv"
+
+peer_records="${QUINTREL_PCR_PEER_RECORDS:-4000}"
+awk -v n="$peer_records" '/^>/ && ++r > n { exit } { print }' "$db" >"$work/first.fa"
+bases() { grep -v '>' "$1" | tr -d '\n' | wc -c; }
+scale=$(awk -v a="$(bases "$db")" -v b="$(bases "$work/first.fa")" 'BEGIN { print a / b }')
+echo "-- the first $peer_records records ($(awk -v s="$scale" 'BEGIN { printf "%.1f", 100 / s }') % of the bases)"
+timed "kef -DATABASE, first records" \
+    "$kef" -DATABASE "$work/first.fa" -PAIRS "$work/degenerate.tsv" -MISMATCHES 2 \
+    -THREEPRIME 3 -AMPLICONFILE "$work/first_kef.tsv"
+read -r kef_first_secs kef_first_cpu <"$work/last"
+timed "seqkit amplicon -m 2 -j 2, first records" \
+    seqkit amplicon -j 2 -m 2 --bed -p "$work/degenerate.tsv" -o "$work/first_seqkit.bed" \
+    "$work/first.fa"
 read -r seqkit_secs seqkit_cpu <"$work/last"
-echo "  seqkit products: $(wc -l <"$work/db_seqkit.bed")"
-awk -v k="$kef_secs" -v s="$seqkit_secs" -v kc="$kef_cpu" -v sc="$seqkit_cpu" \
-    'BEGIN { printf "  kef / seqkit amplicon: %.3f wall, %.3f CPU\n", k / s, kc / sc }'
+echo "  products: kef $(($(wc -l <"$work/first_kef.tsv") - 1)), seqkit $(wc -l <"$work/first_seqkit.bed") (it counts a degenerate position as a mismatch)"
+awk -v k="$kef_first_secs" -v s="$seqkit_secs" -v kc="$kef_first_cpu" -v sc="$seqkit_cpu" \
+    'BEGIN { printf "  kef / seqkit amplicon on these records: %.3f wall, %.3f CPU\n", k / s, kc / sc }'
+awk -v k="$kef_secs" -v s="$seqkit_secs" -v kc="$kef_cpu" -v sc="$seqkit_cpu" -v f="$scale" \
+    'BEGIN { printf "  seqkit amplicon scaled to the whole database: %.0f s wall, %.0f s CPU\n", s * f, sc * f
+             printf "  kef (whole database) / seqkit amplicon (scaled): %.4f wall, %.4f CPU\n",
+                    k / (s * f), kc / (sc * f) }'
 if [ "${QUINTREL_BENCH_QUICK:-0}" != 1 ]; then
     timed "primersearch 10 pairs, 10 %" primersearch -seqall "$db" \
         -infile "$work/primersearch.txt" -mismatchpercent 10 -outfile "$work/ps_db.out"

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quintrel {
 
@@ -23,6 +24,10 @@ std::string AmpliconTableHeader();
 // Tm with two decimals.
 std::string AmpliconTableLine(std::string_view TargetFile, std::string_view Record,
                               const std::string &Pair, const TProduct &Product);
+// The same row appended to Out, with its line end.
+void AppendAmpliconTableLine(std::string &Out, std::string_view TargetFile,
+                             std::string_view Record, std::string_view Pair,
+                             const TProduct &Product);
 
 // The product's bases read from its forward primer's 5' end: the record's
 // forward strand from Start to End, or its reverse complement when the
@@ -36,10 +41,16 @@ class TAmpliconOutputs {
 public:
     TAmpliconOutputs(const std::string &TableFile, const std::string &FastaFile);
     bool FastaWanted() const { return static_cast<bool>(FFasta); }
-    // The products of one record, in their order; each product's pair
-    // names its entry of PairNames.
-    void Write(std::string_view TargetFile, std::string_view Record, std::string_view Bases,
-               const std::vector<std::string> &PairNames, const std::vector<TProduct> &Products);
+    // The table rows and FASTA entries (the latter only when wanted) of the
+    // products of one record, in their order, appended to Table and Fasta,
+    // so that threads may lay out records side by side; each product's pair
+    // names its entry of PairNames. Only reads the outputs.
+    void Format(std::string &Table, std::string &Fasta, std::string_view TargetFile,
+                std::string_view Record, std::string_view Bases,
+                const std::vector<std::string> &PairNames,
+                const std::vector<TProduct> &Products) const;
+    // Text laid out by Format, records in their order.
+    void Write(std::string_view Table, std::string_view Fasta);
     // Both files and `Also` (when not null), or none of them.
     void Commit(OutputWriter *Also = nullptr);
 

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <future>
+#include <system_error>
 #include <numeric>
 
 namespace quintrel {
@@ -72,13 +74,18 @@ std::vector<std::uint32_t> TLineageGroups::RowOrder() const {
 
 TCoverageCounts::TCoverageCounts(std::size_t Indexes, std::int32_t Mismatches,
                                  const TLineageGroups &Groups)
-    : FIndexes(Indexes), FMismatches(Mismatches), FGroups(Groups),
-      FCounts(Indexes * Groups.Groups() * (static_cast<std::size_t>(Mismatches) + 1), 0) {}
+    : FIndexes(Indexes), FMismatches(Mismatches), FGroups(Groups) {
+    Fit();
+}
+
+void TCoverageCounts::Fit() {
+    while (FCounts.size() < FGroups.Groups())
+        FCounts.push_back(std::make_unique<std::uint32_t[]>(FIndexes * Levels()));
+}
 
 void TCoverageCounts::Add(std::size_t Record, std::size_t Index, std::int32_t Fewest) {
-    const std::size_t row = Index * FGroups.Groups();
     for (std::uint32_t group : FGroups.GroupsOf(Record))
-        ++FCounts[(row + group) * Levels() + static_cast<std::size_t>(Fewest)];
+        ++FCounts[group][Index * Levels() + static_cast<std::size_t>(Fewest)];
 }
 
 namespace {
@@ -113,34 +120,43 @@ void AppendCoverage(std::string &text, std::uint64_t covered, std::uint64_t reco
         text += Coverage(covered, records);
 }
 
-// The rows of indexes [begin, end), appended to `text`.
+// The rows of indexes [begin, end), appended to `text`. The counts lie by
+// group: the rows of all the slice's indexes are made group by group, each
+// index's into a text of its own, and joined after.
 void AppendCoverageRows(const TCoverageCounts &Counts, const std::vector<TCoverageLabel> &Labels,
                         const std::vector<std::uint32_t> &Order,
                         const std::vector<std::string> &GroupText, std::size_t Begin,
                         std::size_t End, std::string &Text) {
     const TLineageGroups &groups = Counts.Groups();
+    std::vector<std::string> leads, texts(End - Begin);
     for (std::size_t i = Begin; i < End; ++i) {
         std::string lead;
         AppendCount(lead, i);
         lead.append(1, '\t').append(Labels[i].Name).append(1, '\t');
         lead.append(Labels[i].Sequence).append(1, '\t');
-        for (std::size_t row = 0; row < Order.size(); ++row) {
-            const std::uint32_t g = Order[row];
-            Text += lead;
-            Text += GroupText[row];
+        leads.push_back(std::move(lead));
+    }
+    for (std::size_t row = 0; row < Order.size(); ++row) {
+        const std::uint32_t g = Order[row];
+        for (std::size_t i = Begin; i < End; ++i) {
+            std::string &text = texts[i - Begin];
+            text += leads[i - Begin];
+            text += GroupText[row];
             std::uint64_t covered = 0;
             for (std::int32_t k = 0; k <= Counts.Mismatches(); ++k) {
                 covered += Counts.Hits(i, g, k);
-                Text += '\t';
-                AppendCount(Text, Counts.Hits(i, g, k));
+                text += '\t';
+                AppendCount(text, Counts.Hits(i, g, k));
             }
-            Text += '\t';
-            AppendCount(Text, covered);
-            Text += '\t';
-            AppendCoverage(Text, covered, groups.Size(g));
-            Text += '\n';
+            text += '\t';
+            AppendCount(text, covered);
+            text += '\t';
+            AppendCoverage(text, covered, groups.Size(g));
+            text += '\n';
         }
     }
+    for (const std::string &text : texts)
+        Text += text;
 }
 } // namespace
 
@@ -158,21 +174,39 @@ void WriteCoverageRows(const TCoverageCounts &Counts, const std::vector<TCoverag
         groupText.push_back(std::move(text));
     }
     // Indexes are laid out a round at a time on every thread, each taking a
-    // slice, and written in order: a table of a thousand probes over ten
-    // thousand groups is a gigabyte of text.
+    // slice, and written in order while the next round is laid out: a table
+    // of a thousand probes over ten thousand groups is a gigabyte of text,
+    // whose writing is as much work as its making.
     const std::size_t threads = std::max<std::size_t>(1, Threads);
     const std::size_t perRound = std::max<std::size_t>(
         threads, threads * ((std::size_t{1} << 22) / std::max<std::size_t>(1, order.size() * 64)));
-    std::vector<std::string> text(threads);
-    for (std::size_t first = 0; first < Counts.Indexes(); first += perRound) {
+    const auto layOut = [&](std::size_t first, std::vector<std::string> &text) {
         const std::size_t count = std::min(perRound, Counts.Indexes() - first);
+        text.assign(std::min(threads, count), std::string());
         ForEachSlice(count, threads, [&](std::size_t slice, std::size_t begin, std::size_t end) {
-            text[slice].clear();
             AppendCoverageRows(Counts, Labels, order, groupText, first + begin, first + end,
                                text[slice]);
         });
-        for (std::size_t slice = 0; slice < std::min(threads, count); ++slice)
-            Write(text[slice]);
+    };
+    std::vector<std::string> current, next;
+    if (Counts.Indexes() > 0)
+        layOut(0, current);
+    for (std::size_t first = 0; first < Counts.Indexes(); first += perRound) {
+        std::future<void> ahead;
+        if (first + perRound < Counts.Indexes() && threads > 1) {
+            try {
+                ahead = std::async(std::launch::async, layOut, first + perRound, std::ref(next));
+            } catch (const std::system_error &) {
+                // No thread to be had: the next round is laid out after this one is written.
+            }
+        }
+        for (const std::string &text : current)
+            Write(text);
+        if (ahead.valid())
+            ahead.get();
+        else if (first + perRound < Counts.Indexes())
+            layOut(first + perRound, next);
+        current.swap(next);
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <span>
 #include <string>
@@ -69,11 +70,14 @@ public:
     // Index `Index` hits record `Record` with at best `Fewest` mismatches
     // (0 .. Mismatches); once per index and record.
     void Add(std::size_t Record, std::size_t Index, std::int32_t Fewest);
+    // Makes room for the groups added since: the groups may grow while the
+    // records are counted, as they are read.
+    void Fit();
 
     std::size_t Indexes() const { return FIndexes; }
     std::int32_t Mismatches() const { return FMismatches; }
     std::uint64_t Hits(std::size_t Index, std::size_t Group, std::int32_t Fewest) const {
-        return FCounts[(Index * FGroups.Groups() + Group) * Levels() + Fewest];
+        return FCounts[Group][Index * Levels() + static_cast<std::size_t>(Fewest)];
     }
     const TLineageGroups &Groups() const { return FGroups; }
 
@@ -83,7 +87,9 @@ private:
     std::size_t FIndexes;
     std::int32_t FMismatches;
     const TLineageGroups &FGroups;
-    std::vector<std::uint32_t> FCounts;
+    // By group, then index and mismatches: a group that appears adds its own
+    // counts and moves none of the others.
+    std::vector<std::unique_ptr<std::uint32_t[]>> FCounts;
 };
 
 // How an index is shown in the table: a probe's name and bases, or a pair's.

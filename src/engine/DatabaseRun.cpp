@@ -1,6 +1,6 @@
-// The database run: records in batches searched by every thread, their
-// outputs written in file order by the main thread, coverage counted as the
-// batches are written.
+// The database run: the records searched in batches by every thread as they
+// are read, their outputs written in file order by the main thread, groups
+// and coverage counted as the batches are written.
 #include "engine/DatabaseRun.hpp"
 
 #include "engine/CoverageTable.hpp"
@@ -28,67 +28,6 @@
 namespace quintrel {
 
 namespace {
-std::optional<TTaxonomyMap> ReadMapOf(const TDatabaseOptions &Options) {
-    if (Options.TaxonomyFile.empty())
-        return std::nullopt;
-    return ReadTaxonomyMap(Options.TaxonomyFile);
-}
-
-TLineageGroups GroupsFrom(const TSequenceFile &Base, const TDatabaseOptions &Options,
-                          const std::optional<TTaxonomyMap> &Map) {
-    TLineageGroups groups;
-    std::size_t named = 0;
-    for (const TSequenceRecord &record : Base.Records) {
-        if (Map) {
-            const std::string *lineage = Map->Find(record.Name);
-            named += lineage != nullptr ? 1 : 0;
-            groups.AddRecord(lineage != nullptr ? std::string_view(*lineage) : std::string_view());
-        } else {
-            groups.AddRecord(HeaderLineage(record.Header));
-        }
-    }
-    if (Map && named == 0)
-        throw InputError(Options.TaxonomyFile, 0,
-                         "the taxonomy map names no record of the database " +
-                             Options.DatabaseFile);
-    return groups;
-}
-} // namespace
-
-TLineageGroups DatabaseGroups(const TSequenceFile &Base, const TDatabaseOptions &Options) {
-    return GroupsFrom(Base, Options, ReadMapOf(Options));
-}
-
-TDatabase LoadDatabase(const TDatabaseOptions &Options) {
-    // The map is read while the database is: both are large, and neither
-    // needs the other until the groups are made.
-    std::future<std::optional<TTaxonomyMap>> map;
-    try {
-        map = std::async(std::launch::async, ReadMapOf, std::cref(Options));
-    } catch (const std::system_error &) {
-        map = std::async(std::launch::deferred, ReadMapOf, std::cref(Options));
-    }
-    TDatabase database;
-    // A fault of the database is told before one of the map.
-    database.Base = ReadDatabase(Options.DatabaseFile);
-    database.Groups = GroupsFrom(database.Base, Options, map.get());
-    return database;
-}
-
-TSequenceFile ReadDatabase(const std::string &FileName) {
-    TSequenceFile file = ReadSequenceFile(FileName);
-    const TSequenceRecord &first = file.Records.front();
-    if (file.Bases.empty() && file.Records.size() == 1 && first.Header.empty())
-        throw InputError(FileName, 0, "the database is empty");
-    if (!first.Header.starts_with('>'))
-        throw InputError(FileName, 1,
-                         "not a FASTA database: its first line is no header starting with \">\"");
-    if (file.Bases.empty())
-        throw InputError(FileName, 0, "the database's records hold no bases");
-    return file;
-}
-
-namespace {
 
 // What one record gives the coverage: an index hits it with at best Fewest mismatches.
 struct THit {
@@ -100,9 +39,9 @@ struct THit {
 // A run of records searched by one thread, and what it writes.
 struct TBatch {
     std::size_t From = 0, To = 0; // records
-    std::string Results, Missed;
+    std::string Results;
     std::vector<TSiteRow> Rows;
-    std::vector<THit> Hits;
+    std::vector<THit> Hits; // by record, then index
     std::exception_ptr Failure;
     bool Done = false;
 };
@@ -112,12 +51,17 @@ public:
     TDatabaseRun(const TProbes &Probes, const TKEFparameters &P, const TDatabaseOptions &O,
                  std::ostream &Out)
         : FProbes(Probes), FP(P), FO(O), FOut(Out) {}
+    // The reader calls back into the run: it ends before the run does.
+    ~TDatabaseRun() { FStream.reset(); }
+    TDatabaseRun(const TDatabaseRun &) = delete;
+    TDatabaseRun &operator=(const TDatabaseRun &) = delete;
     void Run();
 
 private:
-    void AssignLineages();
     void PlanProbes();
-    void MakeBatches();
+    void OpenOutputs();
+    void StartMap();
+    void OnRecords(std::size_t Complete, bool Finished);
     void Work(TRecordSearcher &searcher);
     void Search(TBatch &batch, TRecordSearcher &searcher) const;
     void RecordOutputs(std::size_t record, const std::vector<TProbeSites> &found,
@@ -126,8 +70,16 @@ private:
                       std::string &text) const;
     void SiteRows(std::size_t record, const TProbeSites &probe, TRecordSearcher &searcher,
                   std::vector<TSiteRow> &rows) const;
-    std::string LineageText(std::size_t record) const;
+    void WriteAll(TProgressLine &progress);
+    void WaitForRead();
+    void FinishRead();
     void WriteBatch(TBatch &batch);
+    bool MapReady() const;
+    void CountBatches();
+    void AddGroups(const TBatch &batch);
+    void MissedRecords(const TBatch &batch);
+    std::string LineageText(std::size_t record) const;
+    void CheckLineages();
     void WriteSummaries();
     std::vector<TCoverageLabel> Labels() const;
 
@@ -135,15 +87,26 @@ private:
     const TKEFparameters &FP;
     const TDatabaseOptions &FO;
     std::ostream &FOut;
-    TSequenceFile FBase;
+    std::unique_ptr<TRecordStream> FStream;
+    std::future<std::optional<TTaxonomyMap>> FMapRead;
+    std::optional<TTaxonomyMap> FMap;
+    bool FMapTaken = false;
+    std::vector<TBatch> FCounting; // written, and waiting for the map to be counted
+    std::size_t FNamed = 0; // records the map names
+    // Made by the main thread as the batches are written, record by record.
     TLineageGroups FGroups;
     std::int64_t FInGroup = -1;
-    std::vector<bool> FSentinel; // by probe index
+    std::vector<bool> FSentinel;             // by probe index
     std::unique_ptr<TRecordSearchPlan> FPlan;
     std::unique_ptr<TCoverageCounts> FCounts;
     std::unique_ptr<OutputWriter> FResults, FCoverage, FMissed;
     std::unique_ptr<TSiteTables> FTables;
-    std::vector<std::pair<std::size_t, std::size_t>> FRanges; // records of each batch
+    // Under FMutex: the batches cut from the records read so far (records
+    // [FBatched, ...) are not in one yet), and whether the reading is over.
+    std::vector<std::pair<std::size_t, std::size_t>> FRanges;
+    std::size_t FBatched = 0;
+    bool FReadDone = false;
+    bool FFirstChecked = false;
     // Batches in flight: slot b % window holds batch b.
     std::vector<TBatch> FSlots;
     std::size_t FNext = 0, FWritten = 0;
@@ -151,18 +114,6 @@ private:
     std::mutex FMutex;
     std::condition_variable FChanged;
 };
-
-void TDatabaseRun::AssignLineages() {
-    if (FGroups.WithoutLineage() > 0 && (!FO.CoverageFile.empty() || !FO.InGroup.empty()))
-        FOut << "Warning: " << FGroups.WithoutLineage() << " of " << FGroups.Records()
-             << " records have no lineage and count in the group all only\n";
-    if (!FO.InGroup.empty()) {
-        FInGroup = FGroups.Find(SplitLineage(FO.InGroup));
-        if (FInGroup < 0)
-            throw InputError(FO.TaxonomyFile.empty() ? FO.DatabaseFile : FO.TaxonomyFile, 0,
-                             "no record's lineage lies in the in-group \"" + FO.InGroup + "\"");
-    }
-}
 
 void TDatabaseRun::PlanProbes() {
     std::vector<TSearchProbe> searched;
@@ -197,40 +148,7 @@ void TDatabaseRun::PlanProbes() {
     }
 }
 
-void TDatabaseRun::MakeBatches() {
-    // Batches of some hundred kilobases: enough to share out among threads,
-    // few enough in flight to keep the outputs waiting for their turn small.
-    constexpr std::size_t kBatchBases = 1 << 18;
-    std::size_t from = 0, bases = 0;
-    for (std::size_t r = 0; r < FBase.Records.size(); ++r) {
-        bases += FBase.Records[r].Length + 64;
-        if (bases >= kBatchBases) {
-            FRanges.emplace_back(from, r + 1);
-            from = r + 1;
-            bases = 0;
-        }
-    }
-    if (from < FBase.Records.size())
-        FRanges.emplace_back(from, FBase.Records.size());
-}
-
-} // namespace
-
-namespace {
-
-void TDatabaseRun::Run() {
-    CheckRunFiles(FP, {{"coverage table", FO.CoverageFile}, {"missed records list", FO.MissedFile}},
-                  {{"database", FO.DatabaseFile}, {"taxonomy file", FO.TaxonomyFile}});
-    TDatabase database = LoadDatabase(FO);
-    FBase = std::move(database.Base);
-    FGroups = std::move(database.Groups);
-    AssignLineages();
-    PlanProbes();
-    const std::size_t records = FBase.Records.size();
-    if (!FP.ResultsFile.empty()) {
-        FResults = std::make_unique<OutputWriter>(FP.ResultsFile);
-        PrintHeader(*FResults, FP, records);
-    }
+void TDatabaseRun::OpenOutputs() {
     FTables = std::make_unique<TSiteTables>(FP.SitesFile, FP.BedFile,
                                             FP.Conditions.Temperature.has_value());
     if (!FO.CoverageFile.empty())
@@ -239,17 +157,74 @@ void TDatabaseRun::Run() {
         FMissed = std::make_unique<OutputWriter>(FO.MissedFile);
         FMissed->WriteLine("probe_index\tprobe_name\trecord\tlineage");
     }
-    if (FCoverage || FInGroup >= 0)
+    if (FCoverage || !FO.InGroup.empty())
         FCounts = std::make_unique<TCoverageCounts>(FProbes.size(), FP.Mismatches, FGroups);
-    FOut << "Searching " << records << " database records ... " << std::flush;
-    MakeBatches();
+}
+
+// The map is read while the database is: both are large, and neither needs
+// the other until the first batch is counted.
+void TDatabaseRun::StartMap() {
+    try {
+        FMapRead = std::async(std::launch::async, ReadDatabaseMap, std::cref(FO));
+    } catch (const std::system_error &) {
+        FMapRead = std::async(std::launch::deferred, ReadDatabaseMap, std::cref(FO));
+    }
+}
+
+// On the reader's thread: the records complete so far are cut into batches
+// of some hundred kilobases, enough to share out among threads and few
+// enough in flight to keep the outputs waiting for their turn small.
+void TDatabaseRun::OnRecords(std::size_t Complete, bool Finished) {
+    constexpr std::size_t kBatchBases = 1 << 18;
+    std::exception_ptr fault;
+    {
+        std::lock_guard lock(FMutex);
+        if (!FFirstChecked && FStream->FirstLine() != nullptr) {
+            FFirstChecked = true;
+            try {
+                CheckDatabaseFirstLine(FO.DatabaseFile, *FStream->FirstLine());
+            } catch (...) {
+                fault = std::current_exception();
+            }
+        }
+        std::size_t bases = 0;
+        for (std::size_t r = FBatched; r < Complete && !fault; ++r) {
+            bases += FStream->Record(r).Length + 64;
+            if (bases >= kBatchBases) {
+                FRanges.emplace_back(FBatched, r + 1);
+                FBatched = r + 1;
+                bases = 0;
+            }
+        }
+        if (Finished && FBatched < Complete && !fault) {
+            FRanges.emplace_back(FBatched, Complete);
+            FBatched = Complete;
+        }
+        // The last call says so even when it brings a fault: the run then
+        // takes the fault from the stream.
+        FReadDone = Finished;
+    }
+    FChanged.notify_all();
+    if (fault)
+        std::rethrow_exception(fault);
+}
+
+void TDatabaseRun::Run() {
+    CheckRunFiles(FP, {{"coverage table", FO.CoverageFile}, {"missed records list", FO.MissedFile}},
+                  {{"database", FO.DatabaseFile}, {"taxonomy file", FO.TaxonomyFile}});
+    StartMap();
+    PlanProbes();
+    OpenOutputs();
+    FStream = std::make_unique<TRecordStream>(
+        FO.DatabaseFile, [this](std::size_t complete, bool finished) { OnRecords(complete, finished); });
+    FOut << "Searching the database records ... " << std::flush;
     const std::size_t threads = ThreadsFor(FP.Threads);
     FSlots.resize(4 * threads);
     std::vector<std::unique_ptr<TRecordSearcher>> searchers;
     for (std::size_t i = 0; i < threads; ++i)
         searchers.push_back(std::make_unique<TRecordSearcher>(*FPlan, FP.NNFile, FP.NNInitFile));
     std::vector<std::thread> workers;
-    TProgressLine progress(ProgressIfTerminal(), "record", records);
+    TProgressLine progress(ProgressIfTerminal(), "record", 0);
     auto stop = [&] {
         {
             std::lock_guard lock(FMutex);
@@ -263,51 +238,94 @@ void TDatabaseRun::Run() {
     try {
         for (std::size_t i = 0; i < threads; ++i)
             workers.emplace_back([this, &searchers, i] { Work(*searchers[i]); });
-        while (FWritten < FRanges.size()) {
-            TBatch batch;
-            {
-                std::unique_lock lock(FMutex);
-                TBatch &slot = FSlots[FWritten % FSlots.size()];
-                if (!FChanged.wait_for(lock, std::chrono::milliseconds(250),
-                                       [&] { return slot.Done; })) {
-                    lock.unlock();
-                    progress.Show(FWritten == 0 ? 0 : FRanges[FWritten - 1].second,
-                                  static_cast<double>(FWritten) / FRanges.size());
-                    continue;
-                }
-                batch = std::move(slot);
-                slot = TBatch();
-                ++FWritten;
-            }
-            FChanged.notify_all();
-            WriteBatch(batch);
-            progress.Show(batch.To, static_cast<double>(batch.To) / records);
+        FStream->Start();
+        if (!FP.ResultsFile.empty()) {
+            // Its header counts the records: the search goes on meanwhile.
+            WaitForRead();
+            FResults = std::make_unique<OutputWriter>(FP.ResultsFile);
+            PrintHeader(*FResults, FP, FStream->Complete());
         }
+        WriteAll(progress);
+        FinishRead();
+        CountBatches();
     } catch (...) {
         stop();
         throw;
     }
     stop();
-    FOut << "OK \n";
+    CheckLineages();
+    FOut << "OK: " << FStream->Complete() << " records\n";
     WriteSummaries();
     FTables->Commit({FResults.get(), FCoverage.get(), FMissed.get()});
+}
+
+void TDatabaseRun::WaitForRead() {
+    {
+        std::unique_lock lock(FMutex);
+        FChanged.wait(lock, [&] { return FReadDone; });
+    }
+    FinishRead();
+}
+
+// The database's own faults, told before any other.
+void TDatabaseRun::FinishRead() {
+    FStream->Finish();
+    CheckDatabaseContents(FO.DatabaseFile, FStream->Complete(), FStream->Record(0).Header,
+                          FStream->TotalBases());
+}
+
+void TDatabaseRun::WriteAll(TProgressLine &progress) {
+    // The part of the text behind the records written tells the time left.
+    const auto show = [&](std::size_t records) {
+        const double size = static_cast<double>(std::max<std::size_t>(1, FStream->TextSize()));
+        const double done =
+            records == 0 ? 0.0
+                         : static_cast<double>(FStream->Record(records - 1).Start +
+                                               FStream->Record(records - 1).Length);
+        progress.Show(records, std::min(1.0, done / size));
+    };
+    for (;;) {
+        TBatch batch;
+        {
+            std::unique_lock lock(FMutex);
+            TBatch &slot = FSlots[FWritten % FSlots.size()];
+            const auto ready = [&] {
+                return slot.Done || (FReadDone && FWritten >= FRanges.size());
+            };
+            if (!FChanged.wait_for(lock, std::chrono::milliseconds(250), ready)) {
+                const std::size_t done = FWritten == 0 ? 0 : FRanges[FWritten - 1].second;
+                lock.unlock();
+                show(done);
+                continue;
+            }
+            if (!slot.Done)
+                return; // every batch is written
+            batch = std::move(slot);
+            slot = TBatch();
+            ++FWritten;
+        }
+        FChanged.notify_all();
+        WriteBatch(batch);
+        show(batch.To);
+    }
 }
 
 void TDatabaseRun::Work(TRecordSearcher &searcher) {
     for (;;) {
         std::size_t b = 0;
+        TBatch batch;
         {
             std::unique_lock lock(FMutex);
             FChanged.wait(lock, [&] {
-                return FStopping || FNext >= FRanges.size() || FNext < FWritten + FSlots.size();
+                return FStopping || (FReadDone && FNext >= FRanges.size()) ||
+                       (FNext < FRanges.size() && FNext < FWritten + FSlots.size());
             });
             if (FStopping || FNext >= FRanges.size())
                 return;
             b = FNext++;
+            batch.From = FRanges[b].first;
+            batch.To = FRanges[b].second;
         }
-        TBatch batch;
-        batch.From = FRanges[b].first;
-        batch.To = FRanges[b].second;
         try {
             Search(batch, searcher);
         } catch (...) {
@@ -324,7 +342,7 @@ void TDatabaseRun::Work(TRecordSearcher &searcher) {
 
 void TDatabaseRun::Search(TBatch &batch, TRecordSearcher &searcher) const {
     for (std::size_t r = batch.From; r < batch.To; ++r) {
-        const std::string_view bases = FBase.RecordBases(FBase.Records[r]);
+        const std::string_view bases = FStream->Bases(FStream->Record(r));
         RecordOutputs(r, searcher.Search(bases), searcher, batch);
     }
 }
@@ -347,32 +365,12 @@ std::vector<const THybSite *> ShownSites(const TKEFparameters &P, const std::str
 
 void TDatabaseRun::RecordOutputs(std::size_t record, const std::vector<TProbeSites> &found,
                                  TRecordSearcher &searcher, TBatch &batch) const {
-    const std::size_t hitsBefore = batch.Hits.size();
-    if (FCounts)
-        for (const TProbeSites &probe : found) {
-            const std::int32_t fewest = probe.Fewest;
-            if (fewest <= FP.Mismatches)
+    if (FCounts || FMissed)
+        for (const TProbeSites &probe : found)
+            if (probe.Fewest <= FP.Mismatches)
                 batch.Hits.push_back({static_cast<std::uint32_t>(record),
-                                      static_cast<std::uint32_t>(probe.Index), fewest});
-        }
-    if (FMissed && FInGroup >= 0) {
-        const auto groups = FGroups.GroupsOf(record);
-        if (std::find(groups.begin(), groups.end(), static_cast<std::uint32_t>(FInGroup)) !=
-            groups.end()) {
-            const TSequenceRecord &rec = FBase.Records[record];
-            std::size_t next = hitsBefore;
-            for (std::size_t i = 0; i < FProbes.size(); ++i) {
-                if (next < batch.Hits.size() && batch.Hits[next].Index == i) {
-                    ++next;
-                    continue;
-                }
-                const std::string name = i < FP.ProbeNames.size() ? FP.ProbeNames[i] : "";
-                batch.Missed += std::to_string(i) + '\t' + name + '\t' + rec.Name + '\t' +
-                                LineageText(record) + '\n';
-            }
-        }
-    }
-    if (FResults)
+                                      static_cast<std::uint32_t>(probe.Index), probe.Fewest});
+    if (FP.ResultsFile.size() > 0)
         ResultsBlock(record, found, batch.Results);
     if (FTables->Wanted())
         for (const TProbeSites &probe : found)
@@ -390,7 +388,7 @@ std::string TDatabaseRun::LineageText(std::size_t record) const {
 
 void TDatabaseRun::ResultsBlock(std::size_t record, const std::vector<TProbeSites> &found,
                                 std::string &text) const {
-    const TSequenceRecord &rec = FBase.Records[record];
+    const TSequenceRecord &rec = FStream->Record(record);
     text += rec.Header + '\n' + std::to_string(rec.Length) + '\n' + FO.DatabaseFile + '\n';
     auto next = found.begin();
     for (std::size_t i = 0; i < FProbes.size(); ++i) {
@@ -417,7 +415,7 @@ void TDatabaseRun::ResultsBlock(std::size_t record, const std::vector<TProbeSite
 
 void TDatabaseRun::SiteRows(std::size_t record, const TProbeSites &probe, TRecordSearcher &searcher,
                             std::vector<TSiteRow> &rows) const {
-    const TSequenceRecord &rec = FBase.Records[record];
+    const TSequenceRecord &rec = FStream->Record(record);
     const std::string &sequence = FProbes[static_cast<std::size_t>(probe.Index)];
     const auto index = static_cast<std::size_t>(probe.Index);
     for (const THybSite *site : ShownSites(FP, sequence, probe.Sites)) {
@@ -445,11 +443,91 @@ void TDatabaseRun::WriteBatch(TBatch &batch) {
     if (FResults)
         FResults->Write(batch.Results);
     FTables->Write(batch.Rows);
-    if (FMissed)
-        FMissed->Write(batch.Missed);
+    // The groups wait for the map, and the counts for the groups; the search
+    // and the other outputs do not.
+    batch.Results.clear();
+    batch.Rows.clear();
+    FCounting.push_back(std::move(batch));
+    if (FMapTaken || MapReady())
+        CountBatches();
+}
+
+bool TDatabaseRun::MapReady() const {
+    return FMapRead.wait_for(std::chrono::seconds(0)) != std::future_status::timeout;
+}
+
+// The batches written and not yet counted, in file order: their records join
+// their groups, their hits are counted, their missed records listed.
+void TDatabaseRun::CountBatches() {
+    if (!FMapTaken) {
+        FMapTaken = true;
+        try {
+            FMap = FMapRead.get();
+        } catch (...) {
+            // A fault of the database is told before one of the map.
+            WaitForRead();
+            throw;
+        }
+    }
+    for (const TBatch &batch : FCounting) {
+        AddGroups(batch);
+        if (FCounts)
+            for (const THit &hit : batch.Hits)
+                FCounts->Add(hit.Record, hit.Index, hit.Fewest);
+        if (FMissed)
+            MissedRecords(batch);
+    }
+    FCounting.clear();
+}
+
+// The batch's records join their groups, in file order.
+void TDatabaseRun::AddGroups(const TBatch &batch) {
+    for (std::size_t r = batch.From; r < batch.To; ++r) {
+        const TSequenceRecord &record = FStream->Record(r);
+        FNamed += FMap && FMap->Find(record.Name) != nullptr ? 1 : 0;
+        FGroups.AddRecord(RecordLineage(record, FMap));
+    }
     if (FCounts)
-        for (const THit &hit : batch.Hits)
-            FCounts->Add(hit.Record, hit.Index, hit.Fewest);
+        FCounts->Fit();
+    if (FInGroup < 0 && !FO.InGroup.empty())
+        FInGroup = FGroups.Find(SplitLineage(FO.InGroup));
+}
+
+// The in-group records of the batch that each probe misses.
+void TDatabaseRun::MissedRecords(const TBatch &batch) {
+    if (FInGroup < 0)
+        return;
+    std::string text;
+    auto hit = batch.Hits.begin();
+    for (std::size_t r = batch.From; r < batch.To; ++r) {
+        const auto groups = FGroups.GroupsOf(r);
+        const bool inside = std::find(groups.begin(), groups.end(),
+                                      static_cast<std::uint32_t>(FInGroup)) != groups.end();
+        for (std::size_t i = 0; i < FProbes.size(); ++i) {
+            if (hit != batch.Hits.end() && hit->Record == r && hit->Index == i) {
+                ++hit;
+                continue;
+            }
+            if (inside)
+                text += std::to_string(i) + '\t' + (i < FP.ProbeNames.size() ? FP.ProbeNames[i] : "") +
+                        '\t' + FStream->Record(r).Name + '\t' + LineageText(r) + '\n';
+        }
+        while (hit != batch.Hits.end() && hit->Record == r)
+            ++hit;
+    }
+    FMissed->Write(text);
+}
+
+// What can only be said of the lineages once every record is in its groups.
+void TDatabaseRun::CheckLineages() {
+    if (FMap && FNamed == 0)
+        MapNamesNoRecord(FO);
+    if (!FO.InGroup.empty() && FInGroup < 0)
+        throw InputError(FO.TaxonomyFile.empty() ? FO.DatabaseFile : FO.TaxonomyFile, 0,
+                         "no record's lineage lies in the in-group \"" + FO.InGroup + "\"");
+    if (FGroups.WithoutLineage() > 0 && (!FO.CoverageFile.empty() || !FO.InGroup.empty()))
+        FOut << "Warning: " << FGroups.WithoutLineage() << " of " << FGroups.Records()
+             << " records have no lineage and count in the group all only\n";
 }
 
 std::vector<TCoverageLabel> TDatabaseRun::Labels() const {

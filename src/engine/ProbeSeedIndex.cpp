@@ -8,12 +8,88 @@
 #include "text/Errors.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <set>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
 namespace quintrel {
+
+namespace {
+
+// Up to this many bases of each part make a spaced word: a table of 4^10
+// codes stays in memory a few megabytes large.
+constexpr std::int32_t kPairBlock = 5;
+
+// Two of the m + 2 parts of a plain probe, every pair, the first L mod
+// (m + 2) parts one base longer; a pair of parts side by side is one word.
+std::vector<TSeed> PairSeeds(std::string_view Probe, std::int32_t Mismatches) {
+    const auto len = static_cast<std::int32_t>(Probe.size());
+    const std::int32_t parts = Mismatches + 2;
+    std::vector<std::int32_t> offset, size;
+    for (std::int32_t part = 0, at = 0; part < parts; ++part) {
+        offset.push_back(at);
+        size.push_back(len / parts + (part < len % parts ? 1 : 0));
+        at += size.back();
+    }
+    std::vector<TSeed> seeds;
+    for (std::int32_t i = 0; i < parts; ++i)
+        for (std::int32_t j = i + 1; j < parts; ++j) {
+            TSeed seed;
+            seed.Offset = offset[i];
+            seed.Size = std::min(size[i], kPairBlock);
+            seed.Size2 = std::min(size[j], kPairBlock);
+            seed.Gap = offset[j] - offset[i] - seed.Size;
+            std::string word(Probe.substr(static_cast<std::size_t>(offset[i]),
+                                          static_cast<std::size_t>(seed.Size)));
+            word += Probe.substr(static_cast<std::size_t>(offset[j]),
+                                 static_cast<std::size_t>(seed.Size2));
+            if (seed.Gap == 0) { // one block
+                seed.Size += seed.Size2;
+                seed.Size2 = 0;
+            }
+            seed.Direct = static_cast<std::int32_t>(WordCode(word));
+            seed.Complementary = static_cast<std::int32_t>(
+                ReverseComplementCode(static_cast<std::uint32_t>(seed.Direct), word.size()));
+            seeds.push_back(seed);
+        }
+    return seeds;
+}
+
+// The expected work of a set of seeds per record base: a lookup for each
+// shape, and for each seed a random word matches by chance a check of the
+// probe, some eight lookups' worth.
+double SeedWork(const std::vector<std::string> &Probes, std::int32_t Mismatches, TStrand Strand,
+                TSeedRule Rule, std::size_t &Shapes) {
+    std::set<std::tuple<std::int32_t, std::int32_t, std::int32_t>> shapes;
+    double chance = 0.0;
+    const double strands = Strand == TStrand::tsboth ? 2.0 : 1.0;
+    for (const std::string &probe : Probes)
+        for (const TSeed &seed : ProbeSeeds(probe, Mismatches, Rule)) {
+            shapes.emplace(seed.Size, seed.Gap, seed.Size2);
+            shapes.emplace(seed.Size2 == 0 ? seed.Size : seed.Size2, seed.Gap,
+                           seed.Size2 == 0 ? 0 : seed.Size);
+            chance += strands / std::pow(4.0, seed.Size + seed.Size2);
+        }
+    Shapes = shapes.size();
+    return static_cast<double>(shapes.size()) + 8.0 * chance;
+}
+
+} // namespace
+
+TSeedRule CheaperSeedRule(const std::vector<std::string> &Probes, std::int32_t Mismatches,
+                          TStrand Strand) {
+    std::size_t pieceShapes = 0, pairShapes = 0;
+    const double pieces = SeedWork(Probes, Mismatches, Strand, TSeedRule::Pieces, pieceShapes);
+    const double pairs = SeedWork(Probes, Mismatches, Strand, TSeedRule::Pairs, pairShapes);
+    // The pairs' tables take some megabytes a shape: a set of probes of many
+    // lengths keeps the pieces.
+    constexpr std::size_t kMostPairShapes = 16;
+    return pairs < 0.6 * pieces && pairShapes <= kMostPairShapes ? TSeedRule::Pairs
+                                                                  : TSeedRule::Pieces;
+}
 
 std::vector<TSeed> ProbeSeeds(std::string_view Probe, std::int32_t Mismatches, TSeedRule Rule) {
     const auto len = static_cast<std::int32_t>(Probe.size());
@@ -39,6 +115,9 @@ std::vector<TSeed> ProbeSeeds(std::string_view Probe, std::int32_t Mismatches, T
             add(i, w);
         return seeds;
     }
+    if (Rule == TSeedRule::Pairs && Mismatches >= 1 && len >= Mismatches + 2 &&
+        IsPlainProbe(Probe))
+        return PairSeeds(Probe, Mismatches);
     // Pieces as long as the probe allows (longer pieces hit fewer places by
     // chance): the first L mod (m + 1) of them one base longer.
     if (Mismatches < 0 || len / (Mismatches + 1) < 1)
@@ -79,7 +158,8 @@ std::size_t TProbeSeedIndex::Add(std::string Probe, std::int32_t HitCutoff, TPro
     std::vector<TSeed> seeds =
         Words.Scan ? std::vector<TSeed>{} : ProbeSeeds(Probe, FMismatches, FRule);
     for (const TSeed &seed : seeds)
-        if (seed.Size < 1 || seed.Size > 12 || seed.Offset > 255)
+        if (seed.Size < 1 || seed.Size + seed.Size2 > 12 ||
+            seed.Offset + seed.Size + seed.Gap + seed.Size2 > 255)
             throw UsageError("a probe's seeds do not fit the probe-side index");
     if (FProbes.size() >= (1u << 23))
         throw UsageError("more probes than the probe-side index holds");
@@ -110,38 +190,53 @@ std::size_t TProbeSeedIndex::Add(std::string Probe, std::int32_t HitCutoff, TPro
 }
 
 void TProbeSeedIndex::Finish() {
-    std::vector<std::int32_t> sizes;
+    // A spaced word's reverse complement has its blocks the other way round.
+    std::set<TShape> shapes;
     for (const TProbe &probe : FProbes)
-        for (const TSeed &seed : probe.Seeds)
-            sizes.push_back(seed.Size);
-    std::sort(sizes.begin(), sizes.end());
-    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
-    for (std::int32_t size : sizes)
-        AddTable(size);
-    FLongest = sizes.empty() ? 0 : sizes.back();
+        for (const TSeed &seed : probe.Seeds) {
+            if (FDirect)
+                shapes.emplace(seed.Size, seed.Gap, seed.Size2);
+            if (FComplementary)
+                shapes.emplace(seed.Size2 == 0 ? seed.Size : seed.Size2, seed.Gap,
+                               seed.Size2 == 0 ? 0 : seed.Size);
+        }
+    for (const TShape &shape : shapes)
+        AddTable(shape);
+    FShortest = 0;
+    for (const TTable &table : FTables)
+        FShortest = FShortest == 0 ? table.Span : std::min(FShortest, table.Span);
     AddPreFilter();
 }
 
-void TProbeSeedIndex::AddTable(std::int32_t Size) {
+void TProbeSeedIndex::AddTable(const TShape &Shape) {
     TTable table;
-    table.WordSize = Size;
-    table.Mask = (std::uint32_t{1} << (2 * Size)) - 1;
-    const std::size_t codes = std::size_t{1} << (2 * Size);
+    std::tie(table.WordSize, table.Gap, table.Size2) = Shape;
+    table.Span = table.WordSize + table.Gap + table.Size2;
+    table.Mask = (std::uint32_t{1} << (2 * table.WordSize)) - 1;
+    table.Mask2 = (std::uint32_t{1} << (2 * table.Size2)) - 1;
+    table.FirstBlock = ((std::uint64_t{1} << table.WordSize) - 1)
+                       << (table.Size2 == 0 ? 0 : table.Size2 + table.Gap);
+    const std::size_t codes = std::size_t{1} << (2 * (table.WordSize + table.Size2));
     table.Offsets.assign(codes + 1, 0);
     table.Filter.assign((codes + 63) / 64, 0);
     // Entries of a code in slot, then offset, then strand order; the order in
     // which votes are cast does not matter, as they are grouped after.
     auto each = [&](auto &&visit) {
-        for (std::size_t s = 0; s < FProbes.size(); ++s)
+        for (std::size_t s = 0; s < FProbes.size(); ++s) {
+            const auto len = static_cast<std::int32_t>(FProbes[s].Sequence.size());
             for (const TSeed &seed : FProbes[s].Seeds) {
-                if (seed.Size != Size)
-                    continue;
-                const auto entry = static_cast<std::uint32_t>(s << 9 | seed.Offset << 1);
-                if (FDirect)
-                    visit(static_cast<std::size_t>(seed.Direct), entry);
-                if (FComplementary)
-                    visit(static_cast<std::size_t>(seed.Complementary), entry | 1u);
+                const std::int32_t span = seed.Size + seed.Gap + seed.Size2;
+                const TShape direct{seed.Size, seed.Gap, seed.Size2};
+                const TShape complementary{seed.Size2 == 0 ? seed.Size : seed.Size2, seed.Gap,
+                                           seed.Size2 == 0 ? 0 : seed.Size};
+                if (FDirect && direct == Shape)
+                    visit(static_cast<std::size_t>(seed.Direct),
+                          static_cast<std::uint32_t>(s << 9 | seed.Offset << 1));
+                if (FComplementary && complementary == Shape)
+                    visit(static_cast<std::size_t>(seed.Complementary),
+                          static_cast<std::uint32_t>(s << 9 | (len - seed.Offset - span) << 1 | 1));
             }
+        }
     };
     each([&](std::size_t code, std::uint32_t) { ++table.Offsets[code + 1]; });
     for (std::size_t c = 0; c < codes; ++c)
@@ -158,7 +253,9 @@ void TProbeSeedIndex::AddTable(std::int32_t Size) {
 void TProbeSeedIndex::AddPreFilter() {
     // The first test of every record word: its last bases (at most 8, so
     // that the bits stay in the nearest cache) end some seed.
-    FPreBases = FTables.empty() ? 0 : std::min<std::int32_t>(FTables.front().WordSize, 8);
+    FPreBases = 8;
+    for (const TTable &table : FTables)
+        FPreBases = std::min(FPreBases, table.Size2 == 0 ? table.WordSize : table.Size2);
     FPreMask = (std::uint32_t{1} << (2 * FPreBases)) - 1;
     FPreFilter.assign(((std::size_t{1} << (2 * FPreBases)) + 63) / 64, 0);
     for (const TTable &table : FTables)
@@ -215,23 +312,24 @@ inline bool TProbeSeedIndex::TooManyMismatches(const TProbe &Probe, std::uint32_
     return mismatches > FMismatches;
 }
 
-// A seed at 1-based place p of the record votes, as in HashProbe, for the
-// start p - i of the probe (i: the seed's 0-based offset in the probe), and
-// for the start N - w - i + 2 - p counted on the reverse complement.
+// A seed whose word starts at 1-based place p of the record votes for the
+// start p - i of the probe (i: the word's offset in the probe), or, on the
+// other strand, for the start N - L + 2 - (p - i) of a probe of L bases (i:
+// the word's offset in the probe's reverse complement).
 inline void TProbeSeedIndex::Vote(const TTable &Table, std::uint32_t Code, std::int64_t Place,
                                   std::string_view Record, TSeedScratch &Scratch) const {
-    const std::int64_t w = Table.WordSize;
     const auto n = static_cast<std::int64_t>(Record.size());
     for (std::uint32_t e = Table.Offsets[Code]; e < Table.Offsets[Code + 1]; ++e) {
         const std::uint32_t entry = Table.Entries[e];
         const std::uint32_t slot = entry >> 9;
         const std::int64_t offset = entry >> 1 & 255u;
         const std::uint32_t strand = entry & 1u;
-        const std::int64_t start = strand == 0 ? Place - offset : n - w - offset + 2 - Place;
         const std::string &probe = FProbes[slot].Sequence;
-        if (start < 1 || start > n - static_cast<std::int64_t>(probe.size()) + 1)
+        const auto len = static_cast<std::int64_t>(probe.size());
+        const std::int64_t start = strand == 0 ? Place - offset : n - len + 2 - (Place - offset);
+        if (start < 1 || start > n - len + 1)
             continue;
-        if (FRule == TSeedRule::Pieces && TooManyMismatches(FProbes[slot], strand, Record, start))
+        if (FRule != TSeedRule::Votes && TooManyMismatches(FProbes[slot], strand, Record, start))
             continue;
         Scratch.Votes.push_back(static_cast<std::uint64_t>(slot << 1 | strand) << 32 |
                                 static_cast<std::uint64_t>(start));
@@ -239,33 +337,45 @@ inline void TProbeSeedIndex::Vote(const TTable &Table, std::uint32_t Code, std::
 }
 
 void TProbeSeedIndex::CastVotes(std::string_view Record, TSeedScratch &Scratch) const {
-    // One rolling code of the longest seed size; the words of each smaller
-    // size are its low bits.
+    // One rolling code of the last 32 bases, and which of them are no base:
+    // the words of every shape are bits of the two.
     const auto n = static_cast<std::int64_t>(Record.size());
     Scratch.Votes.clear();
-    const std::uint32_t mask = (std::uint32_t{1} << (2 * FLongest)) - 1;
-    const std::int64_t shortest = FTables.front().WordSize;
     const std::uint64_t *pre = FPreFilter.data();
     const std::uint32_t preMask = FPreMask;
+    const std::int64_t preBases = FPreBases;
     const char *bases = Record.data();
-    std::uint32_t code = 0;
-    std::int64_t run = 0;
+    std::uint64_t code = 0, other = ~std::uint64_t{0};
+    std::int64_t run = 0; // bases since the last non-base
     for (std::int64_t k = 0; k < n; ++k) {
         const int b = BaseCode(bases[k]);
+        code <<= 2;
+        other <<= 1;
         if (b < 0) {
+            other |= 1u;
             run = 0;
             continue;
         }
-        code = ((code << 2) | static_cast<std::uint32_t>(b)) & mask;
-        const std::uint32_t low = code & preMask;
-        if (++run < shortest || !(pre[low / 64] >> (low % 64) & 1u))
+        code |= static_cast<std::uint32_t>(b);
+        const auto low = static_cast<std::uint32_t>(code) & preMask;
+        if (++run < preBases || !(pre[low / 64] >> (low % 64) & 1u))
             continue;
         for (const TTable &table : FTables) {
-            if (run < table.WordSize)
-                break;
-            const std::uint32_t c = code & table.Mask;
+            std::uint32_t c = 0;
+            if (table.Size2 == 0) {
+                if (run < table.WordSize)
+                    continue;
+                c = static_cast<std::uint32_t>(code) & table.Mask;
+            } else {
+                if (run < table.Size2 || (other & table.FirstBlock) != 0)
+                    continue;
+                c = (static_cast<std::uint32_t>(code >> (2 * (table.Size2 + table.Gap))) &
+                     table.Mask)
+                        << (2 * table.Size2) |
+                    (static_cast<std::uint32_t>(code) & table.Mask2);
+            }
             if (table.Filter[c / 64] >> (c % 64) & 1u)
-                Vote(table, c, k - table.WordSize + 2, Record, Scratch);
+                Vote(table, c, k - table.Span + 2, Record, Scratch);
         }
     }
 }
@@ -315,7 +425,7 @@ std::uint64_t TProbeSeedIndex::OrderKey(std::string_view Record, std::size_t Slo
 
 void TProbeSeedIndex::Search(std::string_view Record, TSeedScratch &Scratch, TSitesList &Sites,
                              const TFound &Found) const {
-    if (FTables.empty() || Record.size() < static_cast<std::size_t>(FTables.front().WordSize))
+    if (FTables.empty() || Record.size() < static_cast<std::size_t>(FShortest))
         return;
     CastVotes(Record, Scratch);
     if (Scratch.Votes.empty())
@@ -325,7 +435,7 @@ void TProbeSeedIndex::Search(std::string_view Record, TSeedScratch &Scratch, TSi
         Scratch.Tally.assign(Record.size() + 1, 0);
     for (std::size_t slot = 0; slot < FProbes.size(); ++slot) {
         const auto cutoff =
-            FRule == TSeedRule::Pieces ? 1u : static_cast<std::uint32_t>(FProbes[slot].HitCutoff);
+            FRule != TSeedRule::Votes ? 1u : static_cast<std::uint32_t>(FProbes[slot].HitCutoff);
         const std::uint32_t *counts = Scratch.Counts.data() + 2 * slot;
         if (counts[1] - counts[0] < cutoff && counts[2] - counts[1] < cutoff)
             continue;

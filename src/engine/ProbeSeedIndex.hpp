@@ -11,7 +11,8 @@
 // on the record is checked at once, and kept when its bases allow at most m
 // mismatches. Both give every site of at most m mismatches; only the votes
 // give the candidates of more, which -ALLOWED allsites scores, and the pieces
-// cast several times fewer lookups.
+// cast several times fewer lookups. Pairs: as pieces, from spaced words of
+// two of m + 2 parts, for many probes whose pieces would be short.
 //
 // Record words count when made of A, C, G, T only; probe words are coded as
 // ProbeWords codes them. HashProbe's order of a probe's candidates, which the
@@ -28,27 +29,43 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace quintrel {
 
 // A word of a probe the search looks up: its 0-based place in the probe, its
-// size, and the codes of the word and of its reverse complement.
+// size, and the codes of the word and of its reverse complement. A spaced
+// word is two blocks of the probe with Gap bases between them that it does
+// not look at: Size bases, then Size2 (0 for a word of one block); its codes
+// are those of the two blocks side by side, and of their reverse complement.
 struct TSeed {
     std::int32_t Offset = 0;
     std::int32_t Size = 0;
     std::int32_t Direct = 0, Complementary = 0;
+    std::int32_t Gap = 0, Size2 = 0;
 };
 
-enum class TSeedRule : std::uint8_t { Votes, Pieces };
+enum class TSeedRule : std::uint8_t { Votes, Pieces, Pairs };
 
 // The seeds of a probe under a rule: with Votes every word of the probe's
 // word size for Mismatches (CalculateWordSize); with Pieces Mismatches + 1
-// side by side, as long as the probe allows up to 10 bases. A word with IUPAC
-// codes gives a seed for each plain word it stands for (AppendSeedVariants);
-// one holding a letter that stands for no base (which pairs with nothing) is
-// left out. The one place that decides what a probe is seeded from.
+// side by side, as long as the probe allows up to 10 bases; with Pairs the
+// probe is cut into Mismatches + 2 parts, two of which lie unchanged on any
+// site with at most Mismatches, and every pair of parts is a spaced word of
+// up to 5 + 5 of their bases (a probe of codes or of fewer bases than parts
+// takes the pieces). A word with IUPAC codes gives a seed for each plain word
+// it stands for (AppendSeedVariants); one holding a letter that stands for no
+// base (which pairs with nothing) is left out. The one place that decides
+// what a probe is seeded from.
 std::vector<TSeed> ProbeSeeds(std::string_view Probe, std::int32_t Mismatches, TSeedRule Rule);
+
+// The rule of pieces or pairs with the lesser expected work for this set of
+// probes: a lookup per seed shape and base, and a check for each seed a
+// random base matches by chance. Many probes of short pieces take the pairs,
+// whose longer words match by chance far less often.
+TSeedRule CheaperSeedRule(const std::vector<std::string> &Probes, std::int32_t Mismatches,
+                          TStrand Strand);
 
 // The mismatches Compare counts between the probe and the strand of the
 // record that pairs with it at the site (PairingRule.hpp), when neither holds
@@ -103,16 +120,22 @@ private:
         TProbeWords Words;
         std::vector<TSeed> Seeds;
     };
-    // The seeds of one size. Entries by word code (offsets into Entries):
-    // slot << 9 | offset in the probe << 1 | strand.
+    // The seeds of one shape: WordSize bases, or WordSize, Gap bases not
+    // looked at and Size2 bases. Entries by word code (offsets into Entries):
+    // slot << 9 | offset << 1 | strand, the offset that of the word's first
+    // base in the probe (direct strand) or in its reverse complement.
     struct TTable {
-        std::int32_t WordSize = 0;
+        std::int32_t WordSize = 0, Gap = 0, Size2 = 0;
+        std::int32_t Span = 0;  // bases from the word's first to its last
         std::uint32_t Mask = 0; // of a code of WordSize bases
+        std::uint32_t Mask2 = 0; // of a code of Size2 bases
+        std::uint64_t FirstBlock = 0; // where a non-base may not lie, back from the last base
         std::vector<std::uint32_t> Offsets;
         std::vector<std::uint32_t> Entries;
         std::vector<std::uint64_t> Filter; // one bit per word code that has entries
     };
-    void AddTable(std::int32_t Size);
+    using TShape = std::tuple<std::int32_t, std::int32_t, std::int32_t>; // size, gap, size 2
+    void AddTable(const TShape &Shape);
     void AddPreFilter();
     void CastVotes(std::string_view Record, TSeedScratch &Scratch) const;
     void Vote(const TTable &Table, std::uint32_t Code, std::int64_t Place,
@@ -125,8 +148,8 @@ private:
     TSeedRule FRule;
     std::int32_t FMismatches;
     std::vector<TProbe> FProbes;
-    std::vector<TTable> FTables; // by seed size, smallest first
-    std::int32_t FLongest = 0;   // seed size
+    std::vector<TTable> FTables; // by shape, smallest first
+    std::int32_t FShortest = 0;  // span of a seed
     std::int32_t FPreBases = 0;  // bases of a record word FPreFilter tests
     std::uint32_t FPreMask = 0;
     std::vector<std::uint64_t> FPreFilter; // the last FPreBases of every seed

@@ -10,7 +10,8 @@
 
 namespace quintrel {
 
-// The progress line on a terminal: items (targets, records) done of all,
+// The progress line on a terminal: items (targets, records) done of all (or
+// done, while all are not known yet),
 // elapsed time and the time left, redrawn in place a few times a second once
 // the run is past its first second.
 class TProgressLine {
@@ -27,8 +28,9 @@ public:
         if (elapsed < 1.0 || now - FLast < std::chrono::milliseconds(250))
             return;
         FLast = now;
-        std::string line = "kef: " + FNoun + " " + std::to_string(Done) + " of " +
-                           std::to_string(FItems) + " done, " + Clock(elapsed) + " elapsed";
+        std::string line = "kef: " + FNoun + " " + std::to_string(Done) +
+                           (FItems != 0 ? " of " + std::to_string(FItems) : std::string()) +
+                           " done, " + Clock(elapsed) + " elapsed";
         if (Fraction > 0.0)
             line += ", about " + Clock(elapsed * (1.0 - Fraction) / Fraction) + " left";
         Draw(line);

@@ -12,12 +12,21 @@
 
 namespace quintrel {
 
+namespace {
+TSeedRule PiecesOrPairs(const std::vector<TSearchProbe> &Probes, const TSearchRules &Rules) {
+    std::vector<std::string> sequences;
+    for (const TSearchProbe &probe : Probes)
+        sequences.push_back(probe.Sequence);
+    return CheaperSeedRule(sequences, Rules.Mismatches, Rules.Strand);
+}
+} // namespace
+
 TRecordSearchPlan::TRecordSearchPlan(std::vector<TSearchProbe> Probes, const TSearchRules &Rules)
     : FProbes(std::move(Probes)), FRules(Rules),
       // Only the vote search finds the candidates of more mismatches, which
       // allsites scores; the pieces find the others with fewer lookups.
       FIndex(Rules.Strand,
-             Rules.Allowed == TAllowed::allsites ? TSeedRule::Votes : TSeedRule::Pieces,
+             Rules.Allowed == TAllowed::allsites ? TSeedRule::Votes : PiecesOrPairs(FProbes, Rules),
              Rules.Mismatches) {
     std::map<std::int32_t, std::size_t> groupOf;
     for (std::size_t p = 0; p < FProbes.size(); ++p) {

@@ -4,6 +4,9 @@
 #include "text/Errors.hpp"
 #include "text/TextFile.hpp"
 
+#include <filesystem>
+#include <system_error>
+
 namespace quintrel {
 
 namespace {
@@ -43,6 +46,12 @@ TTaxonomyMap ReadTaxonomyMap(const std::string &FileName) {
     TTaxonomyMap map;
     map.FileName = FileName;
     std::unordered_map<std::string, std::uint32_t, TTextHash, std::equal_to<>> lineageIndex;
+    // Room for a map of short lines at once: growing a table of 10^5-10^6
+    // ids step by step cost more than reading them.
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(FileName, ec);
+    if (!ec)
+        map.ByRecord.reserve(static_cast<std::size_t>(bytes / 32));
     LineReader reader(FileName);
     std::string_view line;
     while (reader.Next(line)) {

@@ -59,6 +59,8 @@ public:
     long Line() const { return FLine; }
     // The end of the compacted bases.
     std::size_t BasesEnd() const { return FOut; }
+    // The record being cut, whose header is known; nullptr between records.
+    const TSequenceRecord *Open() const { return FOpen ? &FRecord : nullptr; }
 
 private:
     void StartRecord(std::string_view line) {

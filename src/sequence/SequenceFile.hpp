@@ -3,12 +3,22 @@
 // compressed or binary form is refused by name rather than read as bases.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <thread>
 #include <string>
 #include <string_view>
 #include <vector>
+#include <cstdio>
 
 namespace quintrel {
+
+namespace seqtext {
+class TRecordSplitter;
+}
 
 // One record of a sequence file. Its bases are a slice of the file's Bases.
 struct TSequenceRecord {
@@ -50,5 +60,77 @@ const char *FileFormName(TFileForm Form);
 // (bzip2, xz, zstd, zip), when it holds a NUL byte (with its line), when its
 // gzip data is damaged, or when it has more bases than a sequence holds.
 TSequenceFile ReadSequenceFile(const std::string &FileName);
+
+// A sequence file read on a thread of its own while its caller works on the
+// records already read: a database of 10^5-10^6 records is searched as it
+// arrives instead of after it. The records are the ones ReadSequenceFile
+// gives, with the same faults refused, and the bases of a record, once it is
+// complete, stay where they are until the stream is destroyed.
+class TRecordStream {
+public:
+    // Told on the reader's thread after each piece of the file: records
+    // [0, Complete) are complete; Finished once the file is read or has
+    // failed. A fault it throws ends the reading as a fault of the file would.
+    using TProgress = std::function<void(std::size_t Complete, bool Finished)>;
+
+    TRecordStream(std::string FileName, TProgress Progress);
+    ~TRecordStream();
+    TRecordStream(const TRecordStream &) = delete;
+    TRecordStream &operator=(const TRecordStream &) = delete;
+
+    // Starts the reader (once the caller is ready for its calls).
+    void Start();
+    // Records complete so far.
+    std::size_t Complete() const { return FComplete.load(std::memory_order_acquire); }
+    // A complete record and its bases.
+    const TSequenceRecord &Record(std::size_t Index) const {
+        return FBlocks[Index / kBlock][Index % kBlock];
+    }
+    std::string_view Bases(const TSequenceRecord &Record) const {
+        return std::string_view(FData + Record.Start, Record.Length);
+    }
+    // The first line of the file, as the first record's header holds it;
+    // nullptr until it is read. For Progress, on the reader's thread: whether
+    // the file is what the caller takes it for is known before its first
+    // record ends.
+    const std::string *FirstLine() const { return FFirstKnown ? &FFirstLine : nullptr; }
+    // Bytes of the file's text cut into records so far, and of all of it
+    // (0 until known): for a progress line.
+    std::size_t TextDone() const { return FTextDone.load(std::memory_order_relaxed); }
+    std::size_t TextSize() const { return FTextSize.load(std::memory_order_relaxed); }
+    // Waits for the reader; throws what made it fail. The bases of all the
+    // records then total TotalBases().
+    void Finish();
+    std::size_t TotalBases() const { return FTotalBases; }
+
+private:
+    static constexpr std::size_t kBlock = 4096;
+    void Read();
+    void ReadPlain(std::FILE *File, std::size_t Size);
+    void Cut(seqtext::TRecordSplitter &Splitter, std::size_t Upto, bool Last);
+    void CutWhole();
+    void Reserve(std::size_t TextBytes);
+    void Keep(TSequenceRecord &&Record);
+    void Publish(bool Finished);
+
+    std::string FFileName;
+    TProgress FProgress;
+    std::string FText;
+    // Where the text lies: it never moves while records are handed on, and
+    // its size grows on the reader's thread, which only that thread reads.
+    const char *FData = nullptr;
+    // Records by blocks, the table of blocks sized once for the most records
+    // the text can hold, so that a complete record never moves.
+    std::unique_ptr<std::unique_ptr<TSequenceRecord[]>[]> FBlocks;
+    std::size_t FKept = 0;
+    std::atomic<std::size_t> FComplete{0};
+    std::atomic<std::size_t> FTextDone{0}, FTextSize{0};
+    std::string FFirstLine;
+    bool FFirstKnown = false;
+    std::atomic<bool> FStop{false}; // the stream is being destroyed
+    std::size_t FTotalBases = 0;
+    std::exception_ptr FFailure;
+    std::thread FReader;
+};
 
 } // namespace quintrel

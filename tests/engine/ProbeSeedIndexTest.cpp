@@ -1,6 +1,6 @@
 // The probe-side index: by votes, the candidates of the record's word index,
-// in the same order once sorted by their order keys; by pieces, the sites of
-// the brute-force search. Over records with other letters, records shorter
+// in the same order once sorted by their order keys; by pieces and by pairs of
+// parts, the sites of the brute-force search. Over records with other letters, records shorter
 // than a probe, probes of several word sizes in one index, every strand rule.
 #include "engine/ProbeSeedIndex.hpp"
 
@@ -51,6 +51,7 @@ TEST(ProbeSeedIndexTest, VotesFindTheRecordIndexCandidatesAndPiecesTheSites) {
             probes.push_back("AAAAAAAAAAAAAAAAAAAA"); // words repeated in the probe
             TProbeSeedIndex index(strand, TSeedRule::Votes, m);
             TProbeSeedIndex pieces(strand, TSeedRule::Pieces, m);
+            TProbeSeedIndex pairs(strand, TSeedRule::Pairs, m);
             std::vector<TProbeWords> words;
             for (const std::string &probe : probes) {
                 const auto len = static_cast<std::int32_t>(probe.size());
@@ -58,9 +59,11 @@ TEST(ProbeSeedIndexTest, VotesFindTheRecordIndexCandidatesAndPiecesTheSites) {
                 words.push_back(ProbeWords(probe, w));
                 index.Add(probe, CalculateHitCutoff(len, w, m), words.back());
                 pieces.Add(probe, CalculateHitCutoff(len, w, m), words.back());
+                pairs.Add(probe, CalculateHitCutoff(len, w, m), words.back());
             }
             index.Finish();
             pieces.Finish();
+            pairs.Finish();
             TSeedScratch scratch;
             TSitesList sites, expected;
             TVoteTable votes;
@@ -80,21 +83,27 @@ TEST(ProbeSeedIndexTest, VotesFindTheRecordIndexCandidatesAndPiecesTheSites) {
                     for (const auto &[key, site] : keyed)
                         found[slot].emplace_back(site.Position, site.Strand);
                 });
-                std::vector<enginetest::SiteSet> pieceSites(probes.size());
-                pieces.Search(record, scratch, sites, [&](std::size_t slot, TSitesList &) {
-                    for (sites.First(); sites.Status() != linked::TStatus::EOL; sites.Next())
-                        EXPECT_TRUE(
-                            pieceSites[slot]
-                                .emplace(sites.GetSite().Position,
-                                         sites.GetSite().Strand == TStrand::tsDirect ? 'd' : 'c')
-                                .second); // each once
-                });
+                const auto sitesOf = [&](const TProbeSeedIndex &seeded) {
+                    std::vector<enginetest::SiteSet> out(probes.size());
+                    seeded.Search(record, scratch, sites, [&](std::size_t slot, TSitesList &) {
+                        for (sites.First(); sites.Status() != linked::TStatus::EOL; sites.Next())
+                            EXPECT_TRUE(out[slot]
+                                            .emplace(sites.GetSite().Position,
+                                                     sites.GetSite().Strand == TStrand::tsDirect
+                                                         ? 'd'
+                                                         : 'c')
+                                            .second); // each once
+                    });
+                    return out;
+                };
+                const std::vector<enginetest::SiteSet> pieceSites = sitesOf(pieces);
+                const std::vector<enginetest::SiteSet> pairSites = sitesOf(pairs);
                 for (std::size_t p = 0; p < probes.size(); ++p) {
-                    EXPECT_EQ(pieceSites[p],
-                              enginetest::BruteForceSites(record, probes[p], m,
-                                                          strand != TStrand::tsComplementary,
-                                                          strand != TStrand::tsDirect))
-                        << "pieces of " << probes[p] << " m " << m;
+                    const enginetest::SiteSet brute = enginetest::BruteForceSites(
+                        record, probes[p], m, strand != TStrand::tsComplementary,
+                        strand != TStrand::tsDirect);
+                    EXPECT_EQ(pieceSites[p], brute) << "pieces of " << probes[p] << " m " << m;
+                    EXPECT_EQ(pairSites[p], brute) << "pairs of " << probes[p] << " m " << m;
                     expected.Clear();
                     if (record.size() >= static_cast<std::size_t>(words[p].WordSize)) {
                         records.Build(record, words[p].WordSize);

@@ -154,5 +154,116 @@ TEST_F(SequenceFileTest, OtherFormsAreRefusedNamingFileAndForm) {
     EXPECT_THROW(ReadSequenceFile((dir_ / "missing.fa").string()), IoError);
 }
 
+// What a stream hands on, record by record as they are told complete, and
+// whether the counts it told only grew and ended finished.
+struct Streamed {
+    std::vector<Rec> records;
+    std::string bases;
+    bool ordered = true;
+};
+
+Streamed Stream(const std::string &path) {
+    Streamed out;
+    std::size_t told = 0;
+    bool finished = false;
+    TRecordStream stream(path, [&](std::size_t complete, bool last) {
+        out.ordered = out.ordered && complete >= told && !finished;
+        told = complete;
+        finished = last;
+    });
+    stream.Start();
+    stream.Finish();
+    out.ordered = out.ordered && finished && told == stream.Complete();
+    for (std::size_t i = 0; i < stream.Complete(); ++i) {
+        const TSequenceRecord &r = stream.Record(i);
+        out.records.push_back({r.Header, r.Name, r.Line, std::string(stream.Bases(r))});
+        out.bases += out.records.back().bases;
+    }
+    return out;
+}
+
+// The stream gives the whole reader's records, on files of every form and
+// on one of many pieces whose records and lines straddle their ends.
+TEST_F(SequenceFileTest, AStreamGivesTheRecordsOfTheWholeReader) {
+    std::string large;
+    for (int r = 0; large.size() < (std::size_t{9} << 20); ++r) {
+        large += ">r" + std::to_string(r) + " record\r\n";
+        for (int l = 0; l < 1 + r % 40; ++l)
+            large += std::string(61 + r % 17, "acgtN"[(r + l) % 5]) + (l % 3 == 0 ? " \n" : "\n");
+    }
+    const std::vector<std::string> files = {
+        Write("m.fa", ">chr1 main\r\nacgt\r\nAC GT  \r\n>empty\n>p1\tplasmid\nNNNN\n\n>p2\nTT\t"),
+        Write("bare.fa", "no header line\nacgt\n"),
+        Write("empty.fa", ""),
+        (kEngineData / "multi_record.fa.gz").string(),
+        Write("large.fa", large),
+        Write("large.gz", Gzip(large)),
+    };
+    for (const std::string &path : files) {
+        const TSequenceFile whole = ReadSequenceFile(path);
+        const Streamed streamed = Stream(path);
+        EXPECT_EQ(streamed.records, Records(whole)) << path;
+        EXPECT_EQ(streamed.bases, whole.Bases) << path;
+        EXPECT_TRUE(streamed.ordered) << path;
+    }
+}
+
+// A fault anywhere in the file, past the records already handed on, ends
+// the stream with the whole reader's message.
+TEST_F(SequenceFileTest, AStreamRefusesWhatTheWholeReaderRefuses) {
+    std::string late = ">a\n";
+    while (late.size() < (std::size_t{6} << 20))
+        late += std::string(70, 'A') + "\n";
+    late += "AC"s + '\0' + "GT\n";
+    for (const std::string &path :
+         {Write("late.fa", late), Write("a.bz2", "BZh91AY&SY\x01\x02"),
+          Write("nulgz.fa", Gzip(">x\n\0\n"s))}) {
+        std::string expected;
+        try {
+            ReadSequenceFile(path);
+        } catch (const InputError &e) {
+            expected = e.what();
+        }
+        ASSERT_FALSE(expected.empty()) << path;
+        TRecordStream stream(path, {});
+        stream.Start();
+        try {
+            stream.Finish();
+            ADD_FAILURE() << path << " was read";
+        } catch (const InputError &e) {
+            EXPECT_EQ(std::string(e.what()), expected);
+        }
+    }
+    // A file cut short or written to while it is read is refused, not
+    // half-used: the change is made once the first piece is in.
+    std::string big = ">a\n";
+    while (big.size() < (std::size_t{9} << 20))
+        big += std::string(70, 'C') + "\n";
+    for (const bool cut : {true, false}) {
+        const std::string path = Write(cut ? "cut.fa" : "grown.fa", big);
+        bool changed = false;
+        TRecordStream stream(path, [&](std::size_t, bool) {
+            if (changed)
+                return;
+            changed = true;
+            if (cut)
+                fs::resize_file(path, std::size_t{6} << 20);
+            else
+                std::ofstream(path, std::ios::app) << ">b\nACGT\n";
+        });
+        stream.Start();
+        try {
+            stream.Finish();
+            ADD_FAILURE() << path << " was read";
+        } catch (const InputError &e) {
+            EXPECT_NE(e.Reason().find("changed size while it was read"), std::string::npos)
+                << e.what();
+        }
+    }
+    TRecordStream missing((dir_ / "missing.fa").string(), {});
+    missing.Start();
+    EXPECT_THROW(missing.Finish(), IoError);
+}
+
 } // namespace
 } // namespace quintrel
