@@ -41,6 +41,7 @@ public:
 
 private:
     void SetupTable();
+    void SetupCells();
     void ReadHeader();
     bool NextHeaderLine(std::string_view &line);
     void ReadBoxHeader();
@@ -120,12 +121,17 @@ void ResultsParser::Run() {
 }
 
 void ResultsParser::SetupTable() {
+    titles_.assign(targets_.size() + 2, std::string());
+}
+
+// The cells are laid out once the body's first chunk is in, and with it
+// the helpers at work: a table of many probes takes a while to clear.
+void ResultsParser::SetupCells() {
     const std::size_t probes = probes_.size(), targets = targets_.size();
     cells_.Probes = probes;
     cells_.Targets = targets;
     cells_.Values.assign(probes * targets, 0);
     cells_.Filled.assign((probes * targets + 63) / 64, 0);
-    titles_.assign(targets + 2, std::string());
 }
 
 // The header's counts of targets and probes are what the run was made
@@ -240,7 +246,9 @@ void ResultsParser::ReadBody() {
     const TScanRules rules{&probes_, newFormat_, params_.SitesGlobal, bool(observer_)};
     ResultsChunks chunks(params_.KEFFileName, headerBytes_, threads_,
                          [&rules](TChunk &chunk) { ScanChunk(chunk, rules); });
-    while (const TChunk *chunk = chunks.Next())
+    const TChunk *chunk = chunks.Next();
+    SetupCells();
+    for (; chunk != nullptr; chunk = chunks.Next())
         Replay(*chunk);
 }
 
