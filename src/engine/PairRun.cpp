@@ -7,6 +7,7 @@
 #include "engine/AmpliconTables.hpp"
 #include "engine/PrimerSites.hpp"
 #include "engine/ProgressLine.hpp"
+#include "engine/TargetRecords.hpp"
 #include "sequence/SequenceFile.hpp"
 #include "text/FileIdentity.hpp"
 #include "text/Threads.hpp"
@@ -14,9 +15,13 @@
 
 #include <array>
 #include <atomic>
+#include <exception>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
+#include <optional>
+#include <system_error>
 
 namespace quintrel {
 
@@ -37,6 +42,12 @@ struct TMade {
     std::size_t Slot = 0, Pair = 0;
     std::int64_t Products = 0;
     std::int32_t Fewest = 0; // mismatches of its best product, each judged by its worse primer
+};
+
+// What a pair made in a record of a database, for its coverage.
+struct TMadeIn {
+    std::size_t Record = 0, Pair = 0;
+    std::int32_t Fewest = 0;
 };
 
 // The output of a run of records of a batch, laid out by one thread.
@@ -103,16 +114,19 @@ private:
     static std::vector<std::string> DistinctPrimers(const std::vector<TPrimerPair> &pairs,
                                                     std::vector<TPairPrimers> &of);
     void WarnUnsearchable();
-    void SearchTarget(std::int32_t number, const std::string &path, const TSequenceFile &file);
+    void SearchDatabase();
+    void SearchTarget(std::int32_t number, const std::string &path, TTargetRecords &records);
     std::vector<std::size_t> Searched(std::int32_t number, const std::string &path,
-                                      const TSequenceFile &file);
-    void OpenDatabase(TLineageGroups Groups);
+                                      const TTargetRecords &records);
+    void OpenCoverage();
     void CommitOutputs();
-    void SearchBatch(const TSequenceFile &file, TBatch &batch, const std::function<void()> &Also);
-    void LayOut(const std::string &path, const TSequenceFile &file, TBatch &batch);
-    void LayOutRecord(TWorker &worker, const std::string &path, const TSequenceFile &file,
+    void SearchBatch(const TTargetRecords &records, TBatch &batch,
+                     const std::function<void()> &Also);
+    void LayOut(const std::string &path, const TTargetRecords &records, TBatch &batch);
+    void LayOutRecord(TWorker &worker, const std::string &path, const TTargetRecords &records,
                       const TBatch &batch, std::size_t slot, TLayout &layout);
-    void WriteBatch(const TBatch &batch, std::size_t searched);
+    void WriteBatch(const TTargetRecords &records, const TBatch &batch);
+    void CountRecords(const TTargetRecords &records, std::size_t end, bool wait);
 
     const std::vector<TPrimerPair> &FPairs;
     const TKEFparameters &FRun;
@@ -128,9 +142,18 @@ private:
     std::vector<TPairTally> FTally;
     std::int64_t FRecords = 0;       // searched so far
     std::size_t FTargetRecords = 0;  // written so far of the current target
+    std::size_t FTargetSearched = 0; // records with bases of a target read whole
     std::int32_t FTargetsDone = 0;
     std::unique_ptr<TProgressLine> FProgress;
-    // A database run's coverage by pair and group.
+    // A database run's groups, which its records join in file order as
+    // they are written once the map is read, and its coverage by pair and
+    // group: until the map is read, what the records made waits.
+    std::future<std::optional<TTaxonomyMap>> FMapRead;
+    std::optional<TTaxonomyMap> FMap;
+    bool FMapTaken = false;
+    std::exception_ptr FMapFault;
+    std::size_t FGrouped = 0, FNamed = 0;
+    std::vector<TMadeIn> FUncounted;
     TLineageGroups FGroups;
     std::unique_ptr<TCoverageCounts> FCounts;
     std::unique_ptr<OutputWriter> FCoverage;
@@ -184,34 +207,92 @@ void TPairRun::WarnUnsearchable() {
 TPairSummary TPairRun::Run() {
     WarnUnsearchable();
     if (!FDatabase.DatabaseFile.empty()) {
-        TDatabase database = LoadDatabase(FDatabase);
-        const TSequenceFile file = std::move(database.Base);
-        OpenDatabase(std::move(database.Groups));
-        FProgress = std::make_unique<TProgressLine>(ProgressIfTerminal(), "record",
-                                                    file.Records.size());
-        SearchTarget(1, FDatabase.DatabaseFile, file);
+        SearchDatabase();
     } else {
         FProgress = std::make_unique<TProgressLine>(ProgressIfTerminal(), "target",
                                                     FRun.DNAFileList.size());
-        for (std::size_t n = 0; n < FRun.DNAFileList.size(); ++n, ++FTargetsDone)
-            SearchTarget(static_cast<std::int32_t>(n + 1), FRun.DNAFileList[n],
-                         ReadSequenceFile(FRun.DNAFileList[n]));
+        for (std::size_t n = 0; n < FRun.DNAFileList.size(); ++n, ++FTargetsDone) {
+            const TSequenceFile file = ReadSequenceFile(FRun.DNAFileList[n]);
+            TTargetRecords records(file);
+            SearchTarget(static_cast<std::int32_t>(n + 1), FRun.DNAFileList[n], records);
+        }
     }
     FProgress->Erase();
     CommitOutputs();
     return TPairSummary{FTally, FRecords};
 }
 
-// The taxonomy map was read while the database was.
-void TPairRun::OpenDatabase(TLineageGroups Groups) {
-    FGroups = std::move(Groups);
-    if (FDatabase.CoverageFile.empty())
-        return;
-    if (FGroups.WithoutLineage() > 0)
+// The database is searched as it is read, and its map read meanwhile; what
+// can only be said of the lineages once every record is in its groups comes
+// after the search.
+void TPairRun::SearchDatabase() {
+    try {
+        FMapRead = std::async(std::launch::async, ReadDatabaseMap, std::cref(FDatabase));
+    } catch (const std::system_error &) {
+        FMapRead = std::async(std::launch::deferred, ReadDatabaseMap, std::cref(FDatabase));
+    }
+    OpenCoverage();
+    TTargetRecords records;
+    bool checked = false;
+    TRecordStream stream(FDatabase.DatabaseFile, [&](std::size_t complete, bool finished) {
+        records.Progress(complete, finished);
+        if (!checked && stream.FirstLine() != nullptr) {
+            checked = true;
+            CheckDatabaseFirstLine(FDatabase.DatabaseFile, *stream.FirstLine());
+        }
+    });
+    records.Attach(stream);
+    FProgress = std::make_unique<TProgressLine>(ProgressIfTerminal(), "record", 0);
+    stream.Start();
+    SearchTarget(1, FDatabase.DatabaseFile, records);
+    stream.Finish();
+    CheckDatabaseContents(FDatabase.DatabaseFile, stream.Complete(), stream.Record(0).Header,
+                          stream.TotalBases());
+    CountRecords(records, stream.Complete(), true);
+    if (FMap && FNamed == 0)
+        MapNamesNoRecord(FDatabase);
+    if (FCounts && FGroups.WithoutLineage() > 0)
         FOut << "Warning: " << FGroups.WithoutLineage() << " of " << FGroups.Records()
              << " records have no lineage and count in the group all only\n";
+}
+
+void TPairRun::OpenCoverage() {
+    if (FDatabase.CoverageFile.empty())
+        return;
     FCounts = std::make_unique<TCoverageCounts>(FPairs.size(), FRun.Mismatches, FGroups);
     FCoverage = std::make_unique<OutputWriter>(FDatabase.CoverageFile);
+}
+
+// Records [.., end) join their groups, and what they made is counted, once
+// the map is read; `wait` waits for it.
+void TPairRun::CountRecords(const TTargetRecords &records, std::size_t end, bool wait) {
+    if (!FMapTaken) {
+        if (!wait && FMapRead.wait_for(std::chrono::seconds(0)) == std::future_status::timeout)
+            return;
+        FMapTaken = true;
+        try {
+            FMap = FMapRead.get();
+        } catch (...) {
+            FMapFault = std::current_exception();
+        }
+    }
+    // A fault of the map is told once the database is read, after any of its own.
+    if (FMapFault) {
+        if (wait)
+            std::rethrow_exception(FMapFault);
+        return;
+    }
+    for (; FGrouped < end; ++FGrouped) {
+        const TSequenceRecord &record = records.Record(FGrouped);
+        FNamed += FMap && FMap->Find(record.Name) != nullptr ? 1 : 0;
+        FGroups.AddRecord(RecordLineage(record, FMap));
+    }
+    if (FCounts) {
+        FCounts->Fit();
+        for (const TMadeIn &made : FUncounted)
+            FCounts->Add(made.Record, made.Pair, made.Fewest);
+    }
+    FUncounted.clear();
 }
 
 void TPairRun::CommitOutputs() {
@@ -226,54 +307,76 @@ void TPairRun::CommitOutputs() {
     FOutputs.Commit(FCoverage.get());
 }
 
-// The records with bases; a lone record is a plain target, empty or not, and
-// a database's empty record is one not amplified.
+// The records with bases of a target read whole; a lone record is a plain
+// target, empty or not.
 std::vector<std::size_t> TPairRun::Searched(std::int32_t number, const std::string &path,
-                                            const TSequenceFile &file) {
+                                            const TTargetRecords &records) {
     std::vector<std::size_t> searched;
-    for (std::size_t r = 0; r < file.Records.size(); ++r)
-        if (file.Records[r].Length > 0)
+    const std::size_t count = records.WholeCount();
+    for (std::size_t r = 0; r < count; ++r)
+        if (records.Record(r).Length > 0)
             searched.push_back(r);
-        else if (file.Records.size() > 1 && FDatabase.DatabaseFile.empty())
+        else if (count > 1)
             FOut << "Warning: target " << number << " (" << path << "), record \""
-                 << file.Records[r].Name << "\" at line " << file.Records[r].Line
+                 << records.Record(r).Name << "\" at line " << records.Record(r).Line
                  << " has no bases and is skipped\n";
     return searched;
 }
 
 void TPairRun::SearchTarget(std::int32_t number, const std::string &path,
-                            const TSequenceFile &file) {
+                            TTargetRecords &records) {
     FProgress->MakeRoom();
-    const std::vector<std::size_t> searched = Searched(number, path, file);
+    // A file read whole has its empty records named before it is searched; a
+    // database's empty record is one not amplified.
+    std::vector<std::size_t> searched;
+    if (records.Whole())
+        searched = Searched(number, path, records);
+    FTargetSearched = searched.size();
     FOut << "Processing target " << number << " ... " << std::flush;
     FTargetRecords = 0;
+    std::size_t taken = 0, read = 0;
+    const auto nextRecord = [&](std::size_t &record) {
+        if (records.Whole()) {
+            if (taken == searched.size())
+                return false;
+            record = searched[taken++];
+            return true;
+        }
+        for (; records.Has(read); ++read)
+            if (records.Record(read).Length > 0) {
+                record = read++;
+                return true;
+            }
+        return false;
+    };
     std::array<TBatch, 2> batches;
     TBatch *pending = &batches[0], *next = &batches[1]; // pending: laid out, not yet written
-    std::size_t bases = 0;
-    for (std::size_t i = 0; i < searched.size(); ++i) {
-        next->Records.push_back(searched[i]);
-        bases += file.Records[searched[i]].Length;
-        if (bases < kBatchBases && i + 1 < searched.size())
+    std::size_t bases = 0, record = 0;
+    for (bool more = nextRecord(record); more;) {
+        next->Records.push_back(record);
+        bases += records.Record(record).Length;
+        more = nextRecord(record);
+        if (bases < kBatchBases && more)
             continue;
-        SearchBatch(file, *next, [&] { WriteBatch(*pending, searched.size()); });
-        LayOut(path, file, *next);
+        SearchBatch(records, *next, [&] { WriteBatch(records, *pending); });
+        LayOut(path, records, *next);
         std::swap(pending, next);
         next->Clear();
         bases = 0;
     }
-    WriteBatch(*pending, searched.size());
+    WriteBatch(records, *pending);
     FProgress->MakeRoom();
     FOut << " OK \n";
 }
 
 // The batch cut into pieces of records, each searched by one thread. `Also`
 // runs as one more piece.
-void TPairRun::SearchBatch(const TSequenceFile &file, TBatch &batch,
+void TPairRun::SearchBatch(const TTargetRecords &records, TBatch &batch,
                            const std::function<void()> &Also) {
     const std::int64_t size = std::max<std::int64_t>(FP.PieceBases, 1);
     for (std::size_t slot = 0; slot < batch.Records.size(); ++slot) {
         batch.FirstPiece.push_back(batch.Pieces.size());
-        const auto length = static_cast<std::int64_t>(file.Records[batch.Records[slot]].Length);
+        const auto length = static_cast<std::int64_t>(records.Record(batch.Records[slot]).Length);
         for (std::int64_t from = 0; from < length; from += size)
             batch.Pieces.push_back(TPiece{slot, from, std::min(length, from + size)});
     }
@@ -286,7 +389,7 @@ void TPairRun::SearchBatch(const TSequenceFile &file, TBatch &batch,
         std::vector<TPrimerSite> &found = batch.Found[thread];
         piece.Thread = thread;
         piece.Begin = found.size();
-        FWorkers[thread].Finder->Find(file.RecordBases(file.Records[batch.Records[piece.Slot]]),
+        FWorkers[thread].Finder->Find(records.Bases(records.Record(batch.Records[piece.Slot])),
                                       piece.From, piece.To, found);
         piece.End = found.size();
     });
@@ -294,18 +397,19 @@ void TPairRun::SearchBatch(const TSequenceFile &file, TBatch &batch,
 
 // The batch's sites paired into products and laid out as rows, runs of
 // records on every thread.
-void TPairRun::LayOut(const std::string &path, const TSequenceFile &file, TBatch &batch) {
+void TPairRun::LayOut(const std::string &path, const TTargetRecords &records, TBatch &batch) {
     const std::size_t slots = batch.Records.size();
     batch.Layouts.resize((slots + kLayoutRecords - 1) / kLayoutRecords);
     ForEachItem(batch.Layouts.size(), FThreads, [&](std::size_t thread, std::size_t item) {
         for (std::size_t slot = item * kLayoutRecords;
              slot < std::min(slots, (item + 1) * kLayoutRecords); ++slot)
-            LayOutRecord(FWorkers[thread], path, file, batch, slot, batch.Layouts[item]);
+            LayOutRecord(FWorkers[thread], path, records, batch, slot, batch.Layouts[item]);
     });
 }
 
-void TPairRun::LayOutRecord(TWorker &worker, const std::string &path, const TSequenceFile &file,
-                            const TBatch &batch, std::size_t slot, TLayout &layout) {
+void TPairRun::LayOutRecord(TWorker &worker, const std::string &path,
+                            const TTargetRecords &records, const TBatch &batch, std::size_t slot,
+                            TLayout &layout) {
     for (std::vector<TPrimerSite> &sites : worker.ByPrimer)
         sites.clear();
     // The pieces in order of From, each in order of Start.
@@ -335,31 +439,36 @@ void TPairRun::LayOutRecord(TWorker &worker, const std::string &path, const TSeq
     if (products.empty())
         return;
     SortProducts(products);
-    const TSequenceRecord &record = file.Records[batch.Records[slot]];
-    FOutputs.Format(layout.Table, layout.Fasta, path, record.Name, file.RecordBases(record),
-                    FNames, products);
+    const TSequenceRecord &record = records.Record(batch.Records[slot]);
+    FOutputs.Format(layout.Table, layout.Fasta, path, record.Name, records.Bases(record), FNames,
+                    products);
 }
 
 // The batch's rows in record order; a record amplified by a pair counts at
 // the mismatches of its best product.
-void TPairRun::WriteBatch(const TBatch &batch, std::size_t searched) {
+void TPairRun::WriteBatch(const TTargetRecords &records, const TBatch &batch) {
     for (const TLayout &layout : batch.Layouts) {
         FOutputs.Write(layout.Table, layout.Fasta);
         for (const TMade &made : layout.Made) {
             FTally[made.Pair].Products += made.Products;
             ++FTally[made.Pair].Records;
             if (FCounts)
-                FCounts->Add(batch.Records[made.Slot], made.Pair, made.Fewest);
+                FUncounted.push_back({batch.Records[made.Slot], made.Pair, made.Fewest});
         }
     }
     FRecords += static_cast<std::int64_t>(batch.Records.size());
     FTargetRecords += batch.Records.size();
-    const double within = searched == 0 ? 1.0 : static_cast<double>(FTargetRecords) / searched;
-    if (FDatabase.DatabaseFile.empty())
-        FProgress->Show(static_cast<std::size_t>(FTargetsDone),
-                        (FTargetsDone + within) / static_cast<double>(FRun.DNAFileList.size()));
-    else
-        FProgress->Show(FTargetRecords, within);
+    if (!FDatabase.DatabaseFile.empty()) {
+        if (!batch.Records.empty()) {
+            CountRecords(records, batch.Records.back() + 1, false);
+            FProgress->Show(FTargetRecords, records.Through(batch.Records.back()));
+        }
+        return;
+    }
+    const double within =
+        FTargetSearched == 0 ? 1.0 : static_cast<double>(FTargetRecords) / FTargetSearched;
+    FProgress->Show(static_cast<std::size_t>(FTargetsDone),
+                    (FTargetsDone + within) / static_cast<double>(FRun.DNAFileList.size()));
 }
 
 } // namespace
