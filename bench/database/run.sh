@@ -43,7 +43,7 @@ echo "database: $db ($(grep -c '>' "$db") records, $(du -m "$db" | cut -f1) MB)"
 timed() {
     /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>"$work/stderr" ||
         { cat "$work/stderr"; exit 1; }
-    awk '{ printf "%s %d", $1, $2 / 1024 }' "$work/time"
+    awk '{ printf "%s %d\n", $1, $2 / 1024 }' "$work/time"
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 
