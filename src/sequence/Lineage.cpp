@@ -76,7 +76,7 @@ TTaxonomyMap ReadTaxonomyMap(const std::string &FileName) {
                        .first;
             map.Lineages.emplace_back(lineage);
         }
-        const auto [at, fresh] = map.ByRecord.try_emplace(std::string(id), text->second, n);
+        const auto [at, fresh] = map.ByRecord.try_emplace(std::string(id), TTaxonomyMap::TEntry{text->second, n});
         if (!fresh)
             throw InputError(FileName, n,
                              "record id \"" + std::string(id) +
