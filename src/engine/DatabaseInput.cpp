@@ -3,6 +3,7 @@
 
 #include "text/Errors.hpp"
 
+#include <chrono>
 #include <functional>
 #include <future>
 #include <system_error>
@@ -53,6 +54,48 @@ void MapNamesNoRecord(const TDatabaseOptions &Options) {
 }
 
 namespace {
+std::future<std::optional<TTaxonomyMap>> StartMap(const TDatabaseOptions &Options) {
+    try {
+        return std::async(std::launch::async, ReadDatabaseMap, std::cref(Options));
+    } catch (const std::system_error &) {
+        return std::async(std::launch::deferred, ReadDatabaseMap, std::cref(Options));
+    }
+}
+} // namespace
+
+TRecordLineages::TRecordLineages(const TDatabaseOptions &Options, TLineageGroups &Groups)
+    : FOptions(Options), FGroups(Groups), FMapRead(StartMap(Options)) {}
+
+bool TRecordLineages::Add(const TRecordOf &Record, std::size_t End, bool Wait) {
+    if (!FMapTaken) {
+        if (!Wait && FMapRead.wait_for(std::chrono::seconds(0)) == std::future_status::timeout)
+            return false;
+        FMapTaken = true;
+        try {
+            FMap = FMapRead.get();
+        } catch (...) {
+            FMapFault = std::current_exception();
+        }
+    }
+    if (FMapFault) {
+        if (Wait)
+            std::rethrow_exception(FMapFault);
+        return false;
+    }
+    for (; FAdded < End; ++FAdded) {
+        const TSequenceRecord &record = Record(FAdded);
+        FNamed += FMap && FMap->Find(record.Name) != nullptr ? 1 : 0;
+        FGroups.AddRecord(RecordLineage(record, FMap));
+    }
+    return true;
+}
+
+void TRecordLineages::CheckNamed() const {
+    if (FMap && FNamed == 0)
+        MapNamesNoRecord(FOptions);
+}
+
+namespace {
 TLineageGroups GroupsFrom(const TSequenceFile &Base, const TDatabaseOptions &Options,
                           const std::optional<TTaxonomyMap> &Map) {
     TLineageGroups groups;
@@ -74,12 +117,7 @@ TLineageGroups DatabaseGroups(const TSequenceFile &Base, const TDatabaseOptions 
 TDatabase LoadDatabase(const TDatabaseOptions &Options) {
     // The map is read while the database is: both are large, and neither
     // needs the other until the groups are made.
-    std::future<std::optional<TTaxonomyMap>> map;
-    try {
-        map = std::async(std::launch::async, ReadDatabaseMap, std::cref(Options));
-    } catch (const std::system_error &) {
-        map = std::async(std::launch::deferred, ReadDatabaseMap, std::cref(Options));
-    }
+    std::future<std::optional<TTaxonomyMap>> map = StartMap(Options);
     TDatabase database;
     // A fault of the database is told before one of the map.
     database.Base = ReadDatabase(Options.DatabaseFile);

@@ -7,6 +7,10 @@
 #include "sequence/Lineage.hpp"
 #include "sequence/SequenceFile.hpp"
 
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +48,34 @@ std::string_view RecordLineage(const TSequenceRecord &Record,
 
 // InputError naming the map: it names no record of the database.
 [[noreturn]] void MapNamesNoRecord(const TDatabaseOptions &Options);
+
+// The groups of a database's records as they are read: the map is read on
+// a thread of its own meanwhile, and the records join their groups in file
+// order once it is in. The one place that does this for every database run.
+class TRecordLineages {
+public:
+    // Starts reading the map Options names (none without one).
+    TRecordLineages(const TDatabaseOptions &Options, TLineageGroups &Groups);
+    // Records [.., End) of Record() join their groups once the map is in, and
+    // true is returned; false, with nothing done, while it is not. With
+    // `Wait` it waits for the map and throws what made its reading fail;
+    // without, a failed map leaves the records where they are, so that a
+    // fault of the database, told first, is not hidden behind it.
+    using TRecordOf = std::function<const TSequenceRecord &(std::size_t)>;
+    bool Add(const TRecordOf &Record, std::size_t End, bool Wait);
+    // Once every record has joined: InputError naming the map when it names
+    // none of them.
+    void CheckNamed() const;
+
+private:
+    const TDatabaseOptions &FOptions;
+    TLineageGroups &FGroups;
+    std::future<std::optional<TTaxonomyMap>> FMapRead;
+    std::optional<TTaxonomyMap> FMap;
+    bool FMapTaken = false;
+    std::exception_ptr FMapFault;
+    std::size_t FAdded = 0, FNamed = 0;
+};
 
 // The taxonomic groups of the database's records, in file order: lineages
 // from the taxonomy map when Options names one, else from the headers.

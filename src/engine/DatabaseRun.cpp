@@ -18,11 +18,8 @@
 #include <condition_variable>
 #include <exception>
 #include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
-#include <optional>
-#include <system_error>
 #include <thread>
 
 namespace quintrel {
@@ -60,7 +57,6 @@ public:
 private:
     void PlanProbes();
     void OpenOutputs();
-    void StartMap();
     void OnRecords(std::size_t Complete, bool Finished);
     void Work(TRecordSearcher &searcher);
     void Search(TBatch &batch, TRecordSearcher &searcher) const;
@@ -74,9 +70,7 @@ private:
     void WaitForRead();
     void FinishRead();
     void WriteBatch(TBatch &batch);
-    bool MapReady() const;
-    void CountBatches();
-    void AddGroups(const TBatch &batch);
+    void CountBatches(bool wait);
     void MissedRecords(const TBatch &batch);
     std::string LineageText(std::size_t record) const;
     void CheckLineages();
@@ -88,11 +82,8 @@ private:
     const TDatabaseOptions &FO;
     std::ostream &FOut;
     std::unique_ptr<TRecordStream> FStream;
-    std::future<std::optional<TTaxonomyMap>> FMapRead;
-    std::optional<TTaxonomyMap> FMap;
-    bool FMapTaken = false;
+    std::unique_ptr<TRecordLineages> FLineages;
     std::vector<TBatch> FCounting; // written, and waiting for the map to be counted
-    std::size_t FNamed = 0; // records the map names
     // Made by the main thread as the batches are written, record by record.
     TLineageGroups FGroups;
     std::int64_t FInGroup = -1;
@@ -161,16 +152,6 @@ void TDatabaseRun::OpenOutputs() {
         FCounts = std::make_unique<TCoverageCounts>(FProbes.size(), FP.Mismatches, FGroups);
 }
 
-// The map is read while the database is: both are large, and neither needs
-// the other until the first batch is counted.
-void TDatabaseRun::StartMap() {
-    try {
-        FMapRead = std::async(std::launch::async, ReadDatabaseMap, std::cref(FO));
-    } catch (const std::system_error &) {
-        FMapRead = std::async(std::launch::deferred, ReadDatabaseMap, std::cref(FO));
-    }
-}
-
 // On the reader's thread: the records complete so far are cut into batches
 // of some hundred kilobases, enough to share out among threads and few
 // enough in flight to keep the outputs waiting for their turn small.
@@ -212,7 +193,9 @@ void TDatabaseRun::OnRecords(std::size_t Complete, bool Finished) {
 void TDatabaseRun::Run() {
     CheckRunFiles(FP, {{"coverage table", FO.CoverageFile}, {"missed records list", FO.MissedFile}},
                   {{"database", FO.DatabaseFile}, {"taxonomy file", FO.TaxonomyFile}});
-    StartMap();
+    // The map is read while the database is: both are large, and neither
+    // needs the other until the first batch is counted.
+    FLineages = std::make_unique<TRecordLineages>(FO, FGroups);
     PlanProbes();
     OpenOutputs();
     FStream = std::make_unique<TRecordStream>(
@@ -247,7 +230,7 @@ void TDatabaseRun::Run() {
         }
         WriteAll(progress);
         FinishRead();
-        CountBatches();
+        CountBatches(true);
     } catch (...) {
         stop();
         throw;
@@ -448,29 +431,24 @@ void TDatabaseRun::WriteBatch(TBatch &batch) {
     batch.Results.clear();
     batch.Rows.clear();
     FCounting.push_back(std::move(batch));
-    if (FMapTaken || MapReady())
-        CountBatches();
+    CountBatches(false);
 }
 
-bool TDatabaseRun::MapReady() const {
-    return FMapRead.wait_for(std::chrono::seconds(0)) != std::future_status::timeout;
-}
-
-// The batches written and not yet counted, in file order: their records join
-// their groups, their hits are counted, their missed records listed.
-void TDatabaseRun::CountBatches() {
-    if (!FMapTaken) {
-        FMapTaken = true;
-        try {
-            FMap = FMapRead.get();
-        } catch (...) {
-            // A fault of the database is told before one of the map.
-            WaitForRead();
-            throw;
-        }
-    }
+// The batches written and not yet counted, in file order, once the map is in
+// (`wait`: once it is, and every record): their records join their groups,
+// their hits are counted, their missed records listed.
+void TDatabaseRun::CountBatches(bool wait) {
+    if (FCounting.empty() && !wait)
+        return;
+    const std::size_t end = FCounting.empty() ? FStream->Complete() : FCounting.back().To;
+    if (!FLineages->Add([this](std::size_t r) -> const TSequenceRecord & { return FStream->Record(r); },
+                        end, wait))
+        return;
+    if (FCounts)
+        FCounts->Fit();
+    if (FInGroup < 0 && !FO.InGroup.empty())
+        FInGroup = FGroups.Find(SplitLineage(FO.InGroup));
     for (const TBatch &batch : FCounting) {
-        AddGroups(batch);
         if (FCounts)
             for (const THit &hit : batch.Hits)
                 FCounts->Add(hit.Record, hit.Index, hit.Fewest);
@@ -478,19 +456,6 @@ void TDatabaseRun::CountBatches() {
             MissedRecords(batch);
     }
     FCounting.clear();
-}
-
-// The batch's records join their groups, in file order.
-void TDatabaseRun::AddGroups(const TBatch &batch) {
-    for (std::size_t r = batch.From; r < batch.To; ++r) {
-        const TSequenceRecord &record = FStream->Record(r);
-        FNamed += FMap && FMap->Find(record.Name) != nullptr ? 1 : 0;
-        FGroups.AddRecord(RecordLineage(record, FMap));
-    }
-    if (FCounts)
-        FCounts->Fit();
-    if (FInGroup < 0 && !FO.InGroup.empty())
-        FInGroup = FGroups.Find(SplitLineage(FO.InGroup));
 }
 
 // The in-group records of the batch that each probe misses.
@@ -520,8 +485,7 @@ void TDatabaseRun::MissedRecords(const TBatch &batch) {
 
 // What can only be said of the lineages once every record is in its groups.
 void TDatabaseRun::CheckLineages() {
-    if (FMap && FNamed == 0)
-        MapNamesNoRecord(FO);
+    FLineages->CheckNamed();
     if (!FO.InGroup.empty() && FInGroup < 0)
         throw InputError(FO.TaxonomyFile.empty() ? FO.DatabaseFile : FO.TaxonomyFile, 0,
                          "no record's lineage lies in the in-group \"" + FO.InGroup + "\"");

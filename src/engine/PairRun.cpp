@@ -15,13 +15,9 @@
 
 #include <array>
 #include <atomic>
-#include <exception>
 #include <functional>
-#include <future>
 #include <map>
 #include <memory>
-#include <optional>
-#include <system_error>
 
 namespace quintrel {
 
@@ -148,11 +144,7 @@ private:
     // A database run's groups, which its records join in file order as
     // they are written once the map is read, and its coverage by pair and
     // group: until the map is read, what the records made waits.
-    std::future<std::optional<TTaxonomyMap>> FMapRead;
-    std::optional<TTaxonomyMap> FMap;
-    bool FMapTaken = false;
-    std::exception_ptr FMapFault;
-    std::size_t FGrouped = 0, FNamed = 0;
+    std::unique_ptr<TRecordLineages> FLineages;
     std::vector<TMadeIn> FUncounted;
     TLineageGroups FGroups;
     std::unique_ptr<TCoverageCounts> FCounts;
@@ -226,11 +218,7 @@ TPairSummary TPairRun::Run() {
 // can only be said of the lineages once every record is in its groups comes
 // after the search.
 void TPairRun::SearchDatabase() {
-    try {
-        FMapRead = std::async(std::launch::async, ReadDatabaseMap, std::cref(FDatabase));
-    } catch (const std::system_error &) {
-        FMapRead = std::async(std::launch::deferred, ReadDatabaseMap, std::cref(FDatabase));
-    }
+    FLineages = std::make_unique<TRecordLineages>(FDatabase, FGroups);
     OpenCoverage();
     TTargetRecords records;
     bool checked = false;
@@ -249,8 +237,7 @@ void TPairRun::SearchDatabase() {
     CheckDatabaseContents(FDatabase.DatabaseFile, stream.Complete(), stream.Record(0).Header,
                           stream.TotalBases());
     CountRecords(records, stream.Complete(), true);
-    if (FMap && FNamed == 0)
-        MapNamesNoRecord(FDatabase);
+    FLineages->CheckNamed();
     if (FCounts && FGroups.WithoutLineage() > 0)
         FOut << "Warning: " << FGroups.WithoutLineage() << " of " << FGroups.Records()
              << " records have no lineage and count in the group all only\n";
@@ -266,27 +253,11 @@ void TPairRun::OpenCoverage() {
 // Records [.., end) join their groups, and what they made is counted, once
 // the map is read; `wait` waits for it.
 void TPairRun::CountRecords(const TTargetRecords &records, std::size_t end, bool wait) {
-    if (!FMapTaken) {
-        if (!wait && FMapRead.wait_for(std::chrono::seconds(0)) == std::future_status::timeout)
-            return;
-        FMapTaken = true;
-        try {
-            FMap = FMapRead.get();
-        } catch (...) {
-            FMapFault = std::current_exception();
-        }
-    }
-    // A fault of the map is told once the database is read, after any of its own.
-    if (FMapFault) {
-        if (wait)
-            std::rethrow_exception(FMapFault);
+    if (!FLineages->Add([&records](std::size_t r) -> const TSequenceRecord & {
+            return records.Record(r);
+        },
+                        end, wait))
         return;
-    }
-    for (; FGrouped < end; ++FGrouped) {
-        const TSequenceRecord &record = records.Record(FGrouped);
-        FNamed += FMap && FMap->Find(record.Name) != nullptr ? 1 : 0;
-        FGroups.AddRecord(RecordLineage(record, FMap));
-    }
     if (FCounts) {
         FCounts->Fit();
         for (const TMadeIn &made : FUncounted)
@@ -301,8 +272,9 @@ void TPairRun::CommitOutputs() {
         for (const TPrimerPair &pair : FPairs)
             labels.push_back({pair.Name, pair.Forward + "/" + pair.Reverse});
         FCoverage->WriteLine(CoverageHeader(FRun.Mismatches));
-        WriteCoverageRows(*FCounts, labels,
-                          [this](std::string_view text) { FCoverage->Write(text); });
+        WriteCoverageRows(
+            *FCounts, labels, [this](std::string_view text) { FCoverage->Write(text); },
+            FThreads);
     }
     FOutputs.Commit(FCoverage.get());
 }
