@@ -305,7 +305,6 @@ void TRecordStream::Cut(seqtext::TRecordSplitter &Splitter, std::size_t Upto, bo
         FFirstLine = FKept > 0 ? Record(0).Header : Splitter.Open()->Header;
         FFirstKnown = true;
     }
-    FTextDone.store(Upto, std::memory_order_relaxed);
     if (!Last)
         Publish(false);
 }

@@ -94,9 +94,7 @@ public:
     // the file is what the caller takes it for is known before its first
     // record ends.
     const std::string *FirstLine() const { return FFirstKnown ? &FFirstLine : nullptr; }
-    // Bytes of the file's text cut into records so far, and of all of it
-    // (0 until known): for a progress line.
-    std::size_t TextDone() const { return FTextDone.load(std::memory_order_relaxed); }
+    // Bytes of the file's whole text (0 until known): for a progress line.
     std::size_t TextSize() const { return FTextSize.load(std::memory_order_relaxed); }
     // Waits for the reader; throws what made it fail. The bases of all the
     // records then total TotalBases().
@@ -124,7 +122,7 @@ private:
     std::unique_ptr<std::unique_ptr<TSequenceRecord[]>[]> FBlocks;
     std::size_t FKept = 0;
     std::atomic<std::size_t> FComplete{0};
-    std::atomic<std::size_t> FTextDone{0}, FTextSize{0};
+    std::atomic<std::size_t> FTextSize{0};
     std::string FFirstLine;
     bool FFirstKnown = false;
     std::atomic<bool> FStop{false}; // the stream is being destroyed
